@@ -1,0 +1,112 @@
+#pragma once
+// The automation value: empty, null, boolean, 32-bit integer, double, text,
+// date, array (one or more dimensions with chosen bounds) or a late-bound
+// automation object.
+//
+// Values have value semantics: copying a Variant that holds an array copies
+// its elements; moving it is cheap. Copying one that holds an object copies
+// the reference to the same object.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/sys/SysUtils.h"
+
+class IDispatch;
+class VarArray;
+
+enum TVarType { varEmpty, varNull, varBoolean, varInteger, varDouble, varString, varDate, varArray, varDispatch };
+
+// An automation call that failed: unknown member, wrong arguments, or the
+// automation server's own error.
+class EOleError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class Variant {
+public:
+    Variant() = default;
+    Variant(bool v) : v_(v) {}
+    Variant(int32_t v) : v_(v) {}
+    Variant(double v) : v_(v) {}
+    Variant(const char* v) : v_(std::string(v)) {}
+    Variant(std::string v) : v_(std::move(v)) {}
+    Variant(TDateTime v) : v_(v) {}
+    Variant(VarArray array);
+    Variant(std::shared_ptr<IDispatch> object);
+    static Variant Null();
+
+    Variant(const Variant& other);
+    Variant(Variant&&) noexcept = default;
+    Variant& operator=(const Variant& other);
+    Variant& operator=(Variant&&) noexcept = default;
+    ~Variant();
+
+    TVarType VarType() const;
+    bool IsEmpty() const { return VarType() == varEmpty; }
+    bool IsNull() const { return VarType() == varNull; }
+
+    // Conversions as automation does them; EConvertError when impossible.
+    bool AsBoolean() const;
+    int32_t AsInteger() const;
+    double AsDouble() const;
+    std::string AsString() const;
+    TDateTime AsDate() const;
+    // The array held; EConvertError when the value is no array.
+    VarArray& AsArray();
+    const VarArray& AsArray() const;
+    // The object held; EOleError when the value is no object.
+    std::shared_ptr<IDispatch> AsDispatch() const;
+
+    // Late-bound calls on the object held, by member name (any letter case).
+    Variant Call(std::string_view member, std::vector<Variant> args = {}) const;  // method
+    Variant Get(std::string_view member, std::vector<Variant> args = {}) const;   // property get
+    void Put(std::string_view member, Variant value) const;                      // property put
+
+    friend bool operator==(const Variant& a, const Variant& b);
+
+private:
+    struct NullTag { bool operator==(const NullTag&) const = default; };
+    using ArrayBox = std::unique_ptr<VarArray>;
+    std::variant<std::monostate, NullTag, bool, int32_t, double, std::string, TDateTime, ArrayBox,
+                 std::shared_ptr<IDispatch>> v_;
+};
+
+// An array of Variants with one or more dimensions, each with its own bounds.
+// Elements are stored with the last index running fastest.
+class VarArray {
+public:
+    struct Bound { int32_t Low; int32_t High; };
+    explicit VarArray(std::vector<Bound> bounds);  // every element empty
+
+    int DimCount() const { return static_cast<int>(bounds_.size()); }
+    int32_t LowBound(int dim) const { return bounds_.at(dim - 1).Low; }   // dim counts from 1
+    int32_t HighBound(int dim) const { return bounds_.at(dim - 1).High; }
+    size_t Count() const { return elements_.size(); }
+
+    // EOleError for an index out of bounds or the wrong number of indexes.
+    Variant& operator()(int32_t i);
+    Variant& operator()(int32_t i, int32_t j);
+    const Variant& operator()(int32_t i) const;
+    const Variant& operator()(int32_t i, int32_t j) const;
+
+    std::vector<Variant>& Elements() { return elements_; }
+    const std::vector<Variant>& Elements() const { return elements_; }
+
+    friend bool operator==(const VarArray&, const VarArray&) = default;
+
+private:
+    size_t Offset(int32_t i, int32_t j) const;
+    std::vector<Bound> bounds_;
+    std::vector<Variant> elements_;
+};
+
+bool operator==(const VarArray::Bound& a, const VarArray::Bound& b);
+
+// A new array Variant with the given bounds, every element empty.
+Variant VarArrayCreate(std::vector<VarArray::Bound> bounds);

@@ -1,0 +1,3 @@
+#include "platform/automation/office/OfficeProvider.h"
+
+void RegisterOfficeProvider() {}

@@ -1,0 +1,206 @@
+#pragma once
+// Connections, queries and statements on a MySQL or MariaDB server, in the
+// shape of the data-access components the program was written against:
+// TMyConnection, TMyQuery (a buffered data set with fields, navigation,
+// scroll events and frozen controls) and TMyCommand.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sys/SysUtils.h"
+
+struct st_mysql;
+struct st_mysql_res;
+
+// The data-set layer's field type list, 0 to 37, with its usual values.
+enum TFieldType : uint8_t {
+    ftUnknown = 0, ftString = 1, ftSmallint = 2, ftInteger = 3, ftWord = 4, ftBoolean = 5,
+    ftFloat = 6, ftCurrency = 7, ftBCD = 8, ftDate = 9, ftTime = 10, ftDateTime = 11,
+    ftBytes = 12, ftVarBytes = 13, ftAutoInc = 14, ftBlob = 15, ftMemo = 16, ftGraphic = 17,
+    ftFmtMemo = 18, ftParadoxOle = 19, ftDBaseOle = 20, ftTypedBinary = 21, ftCursor = 22,
+    ftFixedChar = 23, ftWideString = 24, ftLargeint = 25, ftADT = 26, ftArray = 27,
+    ftReference = 28, ftDataSet = 29, ftOraBlob = 30, ftOraClob = 31, ftVariant = 32,
+    ftInterface = 33, ftIDispatch = 34, ftGuid = 35, ftTimeStamp = 36, ftFMTBcd = 37
+};
+
+// An error of the database layer: the server's (or client library's) errno
+// and its message, unchanged.
+class EMyError : public Exception {
+public:
+    EMyError(unsigned errorCode, std::string message) : Exception(std::move(message)), ErrorCode(errorCode) {}
+    unsigned ErrorCode;
+};
+
+// A misuse of a data set: a field that does not exist, a closed query.
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A money amount: fixed point with four decimals (Value is the amount × 10000).
+struct Currency {
+    int64_t Value = 0;
+    double ToDouble() const { return static_cast<double>(Value) / 10000.0; }
+};
+
+class TMyConnection {
+public:
+    TMyConnection();
+    ~TMyConnection();
+    TMyConnection(const TMyConnection&) = delete;
+    TMyConnection& operator=(const TMyConnection&) = delete;
+
+    std::string Server;
+    int32_t Port = 3306;
+    std::string Database;
+    std::string Username;
+    std::string Password;    // bytes, sent as they are
+    bool LoginPrompt = true; // there is no login dialog here; kept for the callers
+    int ConnectTimeout = 15; // seconds, also for reads and writes of the handshake
+
+    // Connecting raises EMyError with the client library's errno and message.
+    void SetConnected(bool value);
+    bool Connected() const;
+
+    st_mysql* Handle() const;  // the open handle; EDatabaseError when not connected
+
+private:
+    st_mysql* mysql_ = nullptr;
+};
+
+class TMyQuery;
+
+// One column of a query, read at the query's current record.
+class TField {
+public:
+    TField(TMyQuery& query, int index, std::string name, TFieldType type, int decimals);
+
+    const std::string& FieldName() const { return name_; }
+    TFieldType DataType() const { return type_; }
+    int Index() const { return index_; }
+
+    bool IsNull() const;
+    // The value as the server sent it (UTF-8); empty for NULL.
+    std::string AsString() const;
+    // Conversions raise EConvertError when the value does not convert.
+    int32_t AsInteger() const;
+    int64_t AsLargeInt() const;
+    double AsFloat() const;
+    Currency AsCurrency() const;
+    TDateTime AsDateTime() const;
+    bool AsBoolean() const;
+    // The text a grid shows: numbers and dates in the user's formats.
+    std::string DisplayText() const;
+
+private:
+    friend class TMyQuery;
+    TMyQuery& query_;
+    int index_;
+    std::string name_;
+    TFieldType type_;
+    int decimals_;
+};
+
+// What a data set tells the controls attached to it.
+enum class TDataEvent { DataSetChanged, RecordChanged };
+using TDataEventHandler = std::function<void(TDataEvent)>;
+
+// A buffered result set: every row is fetched when the query opens.
+class TMyQuery {
+public:
+    TMyQuery();
+    ~TMyQuery();
+    TMyQuery(const TMyQuery&) = delete;
+    TMyQuery& operator=(const TMyQuery&) = delete;
+
+    TMyConnection* Connection = nullptr;
+    std::string SQL;
+    bool CachedUpdates = false;
+
+    // Opening raises EMyError with the server's errno and message.
+    void Open();
+    void Close();
+    bool Active() const;
+
+    int RecordCount() const;
+    int RecNo() const;            // 1-based; 0 when empty
+    void SetRecNo(int recNo);     // moves, with the scroll events
+    void First();
+    void Next();
+    bool Eof() const;
+
+    int FieldCount() const;
+    TField& Fields(int index);
+    TField* FindField(const std::string& name);  // any letter case; nullptr when absent
+    TField& FieldByName(const std::string& name);  // EDatabaseError when absent
+
+    // Fired around every change of the current record.
+    std::function<void(TMyQuery&)> BeforeScroll;
+    std::function<void(TMyQuery&)> AfterScroll;
+
+    // While disabled (calls nest), attached controls are told nothing; the
+    // last EnableControls tells them the data set changed.
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const;
+
+    // Attached controls (through TDataSource). Returns an id for removal.
+    int AddDataLink(TDataEventHandler handler);
+    void RemoveDataLink(int id);
+
+    // A cell of any record without moving: for grids drawing rows.
+    bool CellIsNull(int recNo, int fieldIndex) const;
+    std::string CellText(int recNo, int fieldIndex) const;          // the raw value
+    std::string CellDisplayText(int recNo, int fieldIndex) const;   // as DisplayText
+
+private:
+    friend class TField;
+    const char* Cell(int recNo, int fieldIndex, size_t* length) const;
+    void MoveTo(int recNo, bool atEnd);
+    void Notify(TDataEvent event);
+
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// A statement run once. Parameters, when given, are bound to the "?" marks of
+// a prepared statement in order, as text.
+class TMyCommand {
+public:
+    TMyConnection* Connection = nullptr;
+    std::string SQL;
+    std::vector<std::string> Params;
+
+    // Raises EMyError with the server's errno and message.
+    void Execute();
+    int32_t RowsAffected() const { return rowsAffected_; }
+
+private:
+    int32_t rowsAffected_ = 0;
+};
+
+// Joins a data set to the controls that show it.
+class TDataSource {
+public:
+    TDataSource() = default;
+    ~TDataSource();
+    TDataSource(const TDataSource&) = delete;
+    TDataSource& operator=(const TDataSource&) = delete;
+
+    TMyQuery* DataSet() const { return dataSet_; }
+    void SetDataSet(TMyQuery* dataSet);
+
+    // Controls listen here; they are told what the data set tells.
+    int AddListener(TDataEventHandler handler);
+    void RemoveListener(int id);
+
+private:
+    void Forward(TDataEvent event);
+    TMyQuery* dataSet_ = nullptr;
+    int linkId_ = -1;
+    std::vector<std::pair<int, TDataEventHandler>> listeners_;
+    int nextId_ = 0;
+};
