@@ -105,7 +105,7 @@ private:
 };
 
 // What a data set tells the controls attached to it.
-enum class TDataEvent { DataSetChanged, RecordChanged };
+enum class TDataEvent { DataSetChanged, RecordChanged, Destroying };
 using TDataEventHandler = std::function<void(TDataEvent)>;
 
 // A buffered result set: every row is fetched when the query opens.
@@ -198,6 +198,7 @@ public:
     void RemoveListener(int id);
 
 private:
+    void OnDataEvent(TDataEvent event);
     void Forward(TDataEvent event);
     TMyQuery* dataSet_ = nullptr;
     int linkId_ = -1;

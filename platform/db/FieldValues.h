@@ -1,0 +1,22 @@
+#pragma once
+// How the text a MySQL server sends for a value becomes the value of a field.
+
+#include <string>
+#include <string_view>
+
+#include "platform/db/MyDac.h"
+
+struct st_mysql_field;
+
+TFieldType FieldTypeOf(const st_mysql_field& field);
+bool SameFieldName(std::string_view a, std::string_view b);
+
+// Each raises EConvertError when the text is no such value.
+int64_t ParseLargeInt(const std::string& text);
+double ParseFloat(const std::string& text);
+Currency ParseCurrency(const std::string& text);
+// "YYYY-MM-DD", "YYYY-MM-DD hh:mm:ss[.ffffff]" or "[-]hhh:mm:ss[.ffffff]".
+TDateTime ParseDateTime(const std::string& text);
+
+// The text a grid shows for a non-null value of that type.
+std::string DisplayTextOf(TFieldType type, const std::string& text);
