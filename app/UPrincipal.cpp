@@ -1,0 +1,148 @@
+#include "app/UPrincipal.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/Version.h"
+#include "common/util.h"
+#include "data/UDao.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Dialogs.h"
+
+const char* const SQL_LISTA_PRODUTOS =
+    " SELECT prod.produto_id      , prod.barras      , prod.descricao      , prod.msgvenda as msgvenda "
+    "      , coalesce(vexopbmprod.mensagem, \"\") as msgvendavexo  FROM produto prod   LEFT JOIN vexo_pbm_prod"
+    " vexopbmprod     ON (prod.produto_id = vexopbmprod.produto_id) WHERE prod.apagado = \"N\" and       "
+    " prod.msgvenda <> \"\"  ORDER BY prod.descricao, prod.msgvenda";
+
+namespace {
+
+QFont Arial12() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(12);
+    return font;
+}
+
+QPushButton* Botao(QWidget* parent, const char* caption, QRect geometry) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setGeometry(geometry);
+    return button;
+}
+
+}  // namespace
+
+TFPrincipal::TFPrincipal(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral(AMV_APPLICATION_TITLE));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(910, 406);
+    setFont(Arial12());
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    CriarControles();
+    qApp->installEventFilter(this);
+}
+
+TFPrincipal::~TFPrincipal() { FormDestroy(); }
+
+void TFPrincipal::CriarControles() {
+    lblQtdeRegistros = new QLabel(QStringLiteral("Quantidade de registros: 0"), this);
+    lblQtdeRegistros->move(5, 381);
+    lblQtdeRegistros->adjustSize();
+
+    dbgProdutos = new TDBGrid(this);
+    dbgProdutos->setGeometry(5, 5, 900, 366);
+    dbgProdutos->setFont(Arial12());
+    dbgProdutos->horizontalHeader()->setFont(Arial12());
+    dbgProdutos->SetTitleColors(QColor(0, 64, 128), Qt::white);
+    CriarColunas();
+
+    btnApagarMensagem = Botao(this, "Apagar mensagens (F3)", {664, 375, 151, 26});
+    btnFechar = Botao(this, "Fechar (Esc)", {819, 375, 86, 26});
+    btnExport = Botao(this, "Exportar para Excel", {509, 376, 151, 25});
+    setTabOrder(dbgProdutos, btnApagarMensagem);
+    setTabOrder(btnApagarMensagem, btnFechar);
+    setTabOrder(btnFechar, btnExport);
+
+    connect(btnApagarMensagem, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnApagarMensagemClick(); }); });
+    connect(btnFechar, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnFecharClick(); }); });
+    connect(btnExport, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnExportClick(); }); });
+}
+
+void TFPrincipal::CriarColunas() {
+    dbgProdutos->AddColumn("produto_id", "Produto ID", 78);
+    dbgProdutos->AddColumn("barras", "Código de Barras", 104);
+    dbgProdutos->AddColumn("descricao", "Descrição do Produto", 341);
+    dbgProdutos->AddColumn("msgvenda", "Msg. Venda Qel", 179);
+    dbgProdutos->AddColumn("msgvendavexo", "Msg. Venda Vexo", 170);
+}
+
+void TFPrincipal::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (FMostrado) return;
+    FMostrado = true;
+    if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+    // Once the window is on the screen, as a form's OnShow runs.
+    QTimer::singleShot(0, this, [this] { HandleEvent([this] { FormShow(); }); });
+}
+
+bool TFPrincipal::eventFilter(QObject* watched, QEvent* event) {
+    // Key preview: the window sees every key of its own controls first and
+    // lets it go on to them.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        HandleEvent([this, key] { FormKeyDown(key); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFPrincipal::FormShow() {
+    AbrirConexao();
+    CarregarProdutos();
+}
+
+void TFPrincipal::AbrirConexao() {
+    // Until the list is loaded there is nothing to clear.
+    btnApagarMensagem->setEnabled(false);
+    FConexao = TDao::CriarConexao("ip");
+}
+
+void TFPrincipal::CarregarProdutos() {
+    FDataSource = std::make_unique<TDataSource>();
+    dbgProdutos->SetDataSource(FDataSource.get());
+    FConsulta = TDao::AbrirConsulta(*FConexao, SQL_LISTA_PRODUTOS);
+    FDataSource->SetDataSet(FConsulta.get());
+    const int total = FConsulta->RecordCount();
+    lblQtdeRegistros->setText(QStringLiteral("Quantidade de registros: ") + QLocale().toString(total));
+    lblQtdeRegistros->adjustSize();
+    btnApagarMensagem->setEnabled(total > 0);
+}
+
+void TFPrincipal::FormKeyDown(int key) {
+    if (key == Qt::Key_Escape) {
+        btnFechar->click();
+    } else if (key == Qt::Key_F3) {
+        if (btnApagarMensagem->isEnabled()) btnApagarMensagem->click();
+    }
+}
+
+void TFPrincipal::btnFecharClick() { close(); }
+
+void TFPrincipal::btnApagarMensagemClick() {
+    if (!FConexao || !FConsulta) return;  // the list never loaded
+    ApagarMensagens();
+}
+
+void TFPrincipal::FormDestroy() {
+    qApp->removeEventFilter(this);
+    FConsulta.reset();
+    dbgProdutos->SetDataSource(nullptr);
+    FDataSource.reset();
+    FConexao.reset();
+}

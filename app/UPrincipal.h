@@ -1,0 +1,53 @@
+#pragma once
+// The main window: the product list, its row count and the three commands.
+
+#include <QWidget>
+#include <memory>
+
+#include "platform/db/MyDac.h"
+
+class QLabel;
+class QPushButton;
+class TDBGrid;
+
+// The list: every active product that carries a sale message, with the
+// message the Vexo pharmacy-benefit integration keeps for it.
+extern const char* const SQL_LISTA_PRODUTOS;
+
+class TFPrincipal : public QWidget {
+public:
+    explicit TFPrincipal(QWidget* parent = nullptr);
+    ~TFPrincipal() override;
+
+    TDBGrid* dbgProdutos;
+    QPushButton* btnApagarMensagem;
+    QPushButton* btnFechar;
+    QLabel* lblQtdeRegistros;
+    QPushButton* btnExport;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CriarControles();
+    void CriarColunas();
+
+    // Event handlers, each entered through HandleEvent.
+    void FormShow();
+    void FormDestroy();
+    void FormKeyDown(int key);
+    void btnApagarMensagemClick();
+    void btnExportClick();
+    void btnFecharClick();
+
+    void AbrirConexao();
+    void CarregarProdutos();
+    void ApagarMensagens();
+    void ExportarGrade();
+
+    std::unique_ptr<TMyConnection> FConexao;
+    std::unique_ptr<TDataSource> FDataSource;
+    std::unique_ptr<TMyQuery> FConsulta;
+    bool FMostrado = false;
+};

@@ -1,0 +1,132 @@
+#include "platform/ui/DBGrid.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include "platform/sys/ScopeGuard.h"
+
+// The rows of the data set, the columns of the grid's collection.
+class TDBGridModel : public QAbstractTableModel {
+public:
+    explicit TDBGridModel(TDBGrid& grid) : grid_(grid) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        const TMyQuery* q = grid_.DataSet();
+        return parent.isValid() || !q || !q->Active() ? 0 : q->RecordCount();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : grid_.ColumnCount();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        TField* field = grid_.Columns(index.column()).Field();
+        if (!field) return {};
+        return QString::fromStdString(grid_.DataSet()->CellDisplayText(index.row() + 1, field->Index()));
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= grid_.ColumnCount()) return {};
+        return QString::fromStdString(grid_.Columns(section).Title.Caption);
+    }
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+    void TitlesChanged() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
+
+private:
+    TDBGrid& grid_;
+};
+
+namespace {
+// Vertical lines between columns, none between rows.
+class VerticalLinesDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+}  // namespace
+
+TField* TColumn::Field() const {
+    TMyQuery* q = grid_->DataSet();
+    return q && q->Active() ? q->FindField(FieldName) : nullptr;
+}
+
+TDBGrid::TDBGrid(QWidget* parent) : QTableView(parent), model_(new TDBGridModel(*this)) {
+    setModel(model_);
+    setItemDelegate(new VerticalLinesDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setShowGrid(false);
+    setTabKeyNavigation(true);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionsMovable(true);
+    horizontalHeader()->setHighlightSections(false);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { OnCurrentRowChanged(current.row()); });
+}
+
+TDBGrid::~TDBGrid() { SetDataSource(nullptr); }
+
+void TDBGrid::SetDataSource(TDataSource* dataSource) {
+    if (dataSource_) dataSource_->RemoveListener(listenerId_);
+    dataSource_ = dataSource;
+    listenerId_ = dataSource_ ? dataSource_->AddListener([this](TDataEvent e) { OnDataEvent(e); }) : -1;
+    OnDataEvent(TDataEvent::DataSetChanged);
+}
+
+TColumn& TDBGrid::AddColumn(const std::string& fieldName, const std::string& caption, int width) {
+    columns_.push_back(std::make_unique<TColumn>(*this, fieldName));
+    columns_.back()->Title.Caption = caption;
+    columns_.back()->Width = width;
+    model_->Reset();
+    ColumnsChanged();
+    return *columns_.back();
+}
+
+void TDBGrid::ColumnsChanged() {
+    for (int i = 0; i < ColumnCount(); ++i) {
+        setColumnWidth(i, Columns(i).Width);
+        setColumnHidden(i, !Columns(i).Visible);
+    }
+    model_->TitlesChanged();
+}
+
+void TDBGrid::SetTitleColors(const QColor& background, const QColor& text) {
+    horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: %1; color: %2; border: 0px;"
+                       " border-right: 1px solid %3; padding: 2px; }")
+            .arg(background.name(), text.name(), palette().color(QPalette::Mid).name()));
+}
+
+void TDBGrid::OnDataEvent(TDataEvent event) {
+    if (event == TDataEvent::DataSetChanged) {
+        model_->Reset();
+        ColumnsChanged();
+    }
+    FollowCurrentRecord();
+}
+
+void TDBGrid::FollowCurrentRecord() {
+    TMyQuery* q = DataSet();
+    if (!q || !q->Active() || q->RecNo() == 0) return;
+    syncing_ = true;
+    ScopeGuard done([this] { syncing_ = false; });
+    const QModelIndex index = model_->index(q->RecNo() - 1, std::max(0, currentIndex().column()));
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TDBGrid::OnCurrentRowChanged(int row) {
+    TMyQuery* q = DataSet();
+    if (syncing_ || !q || !q->Active() || row < 0) return;
+    q->SetRecNo(row + 1);
+}
