@@ -1,0 +1,20 @@
+#include "data/UConfigSistemaQEL.h"
+
+#include "common/CodigoLojasLeram.h"
+#include "data/UDao.h"
+#include "data/UIdentificacaoServidorClass.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/sys/SysUtils.h"
+
+std::string TConfigSistemaQEL::CaminhoIni() { return TDao::CaminhoIni(); }
+
+std::string TConfigSistemaQEL::LerIni(const std::string& secao, const std::string& chave, const std::string& padrao) {
+    return TIniFile(CaminhoIni()).ReadString(secao, chave, padrao);
+}
+
+std::string TConfigSistemaQEL::CodigoFilial() {
+    if (LerIni("FilialMatriz", "usa_fislogica", "0") == "1") return LerIni("FilialMatriz", "CodLogica", "0");
+    return std::to_string(TIdentificacaoServidor::Instancia().FilialId());
+}
+
+std::string TConfigSistemaQEL::LojasLeram() { return CodigoLojasLeram(StrToInt(CodigoFilial())); }

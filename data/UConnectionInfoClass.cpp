@@ -1,0 +1,96 @@
+#include "data/UConnectionInfoClass.h"
+
+#include "data/UDao.h"
+#include "platform/ini/IniFiles.h"
+#include "platform/sys/System.h"
+
+namespace {
+
+// Destroyed at exit, should the program end without Release.
+std::unique_ptr<TConnectionInfo>& Singleton() {
+    static std::unique_ptr<TConnectionInfo> instance;
+    return instance;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    throw EConvertError("Valor hexadecimal inválido em connection.conf");
+}
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+const char* const kSection = "connection";
+
+}  // namespace
+
+std::string HexDecode(const std::string& text) {
+    std::string bytes;
+    bytes.reserve(text.size() / 2);
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(static_cast<char>(HexValue(text[i]) * 16 + HexValue(text[i + 1])));
+    return bytes;
+}
+
+TConnectionInfo& TConnectionInfo::Instance() {
+    std::unique_ptr<TConnectionInfo>& instance = Singleton();
+    if (!instance) {
+        std::unique_ptr<TConnectionInfo> loaded(new TConnectionInfo);
+        loaded->Load();
+        instance = std::move(loaded);
+    }
+    return *instance;
+}
+
+void TConnectionInfo::Release() { Singleton().reset(); }
+
+std::string TConnectionInfo::ConfigFilePath() { return ExecutableDir() + "connection.conf"; }
+
+TConnectionInfo::~TConnectionInfo() {
+    if (Connection) Connection->SetConnected(false);
+}
+
+void TConnectionInfo::Load() {
+    const TIniFile ini(ConfigFilePath());
+    DatabaseIP = ReadHexValue(ini, "DatabaseIP");
+    MacAdress = ReadHexValue(ini, "MacAdress");
+    CodFisica = ReadHexInteger(ini, "CodFisica", 0);
+    Databasename = ReadHexValue(ini, "Databasename");
+    Usuario = ReadHexValue(ini, "Usuario");
+    Senha = ReadHexValue(ini, "Senha");
+    Name = ReadHexValue(ini, "Name");
+    Cnpj = ReadHexValue(ini, "Cnpj");
+}
+
+std::string TConnectionInfo::ReadHexValue(const TIniFile& ini, const std::string& key) const {
+    try {
+        return HexDecode(ini.ReadString(kSection, key, ""));
+    } catch (const Exception&) {
+        return {};
+    }
+}
+
+int32_t TConnectionInfo::ReadHexInteger(const TIniFile& ini, const std::string& key, int32_t defaultValue) const {
+    const std::string value = ReadHexValue(ini, key);
+    try {
+        return value.empty() ? defaultValue : StrToInt(value);
+    } catch (const EConvertError&) {
+        return defaultValue;
+    }
+}
+
+std::string TConnectionInfo::GetServer() const {
+    return LowerAscii(DatabaseIP) == "localhost" ? GetLocalIP() : DatabaseIP;
+}
+
+std::string TConnectionInfo::GetLocalIP() const { return LocalIPv4Address(); }
+
+TMyConnection& TConnectionInfo::GetConnection() {
+    if (!Connection) Connection = TDao::NovaConexao(GetServer(), GetDatabasename(), GetUsuario(), GetSenha());
+    return *Connection;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The password scrambler of the settings file, and TDao: the settings
+// reader, connection creation, and the helpers through which the program
+// opens queries and runs statements.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/MyDac.h"
+
+// Unscrambles a password stored as hexadecimal digits: a seed byte, then one
+// byte per character, each ((c + previous) mod 255) XOR the key's next
+// character. A blank text (only bytes 0 to 32) gives the empty password;
+// otherwise EmbaralharSenha("D", text, key). The result is bytes, sent to the
+// server as they are. Raises EConvertError on a group that is not
+// hexadecimal; the message never holds the text.
+std::string DesembaralharSenha(const std::string& text, const std::string& key);
+
+// The worker; mode "D" (exactly) unscrambles. Any other mode raises
+// Exception: this program only ever unscrambles. key must not be empty.
+std::string EmbaralharSenha(const std::string& mode, const std::string& text, const std::string& key);
+
+// The four connection settings, always in this order. Servidor is a host,
+// optionally ":" and a port; Senha is the clear password.
+struct TConfiguracaoConexao {
+    std::string Servidor;
+    std::string Banco;
+    std::string Usuario;
+    std::string Senha;
+};
+
+class TDao {
+public:
+    TDao() = delete;
+
+    // The directory of the running executable followed by "sistema_qel.ini".
+    static std::string CaminhoIni();
+
+    // Reads "local", "database", "usuario" (default "root") and "senha"
+    // (default the deployment's scrambled password, unscrambled with the
+    // deployment's key) from the section of sistema_qel.ini. A password that
+    // cannot be read or unscrambled becomes the deployment's fallback
+    // password, silently. A missing file gives the defaults.
+    static TConfiguracaoConexao LerConfiguracao(const std::string& secao);
+
+    static void ConfigurarConexao(TMyConnection& conexao, const std::string& servidor, const std::string& banco,
+                                  const std::string& usuario, const std::string& senha);
+
+    // A connected connection; EMyError (the server's message, unchanged)
+    // when connecting fails, and then nothing is left behind.
+    static std::unique_ptr<TMyConnection> NovaConexao(const std::string& servidor, const std::string& banco,
+                                                      const std::string& usuario, const std::string& senha);
+
+    // NovaConexao with the settings of the section, read afresh.
+    static std::unique_ptr<TMyConnection> CriarConexao(const std::string& secao);
+
+    // An open query on the connection; when opening fails the query is
+    // destroyed and the error passes on unchanged.
+    static std::unique_ptr<TMyQuery> AbrirConsulta(TMyConnection& conexao, const std::string& sql);
+
+    // Runs the statement once, with the parameters (if any) bound in order
+    // to its "?" marks, and returns the count of rows affected. Errors pass
+    // on unchanged.
+    static int32_t ExecutarComando(TMyConnection& conexao, const std::string& sql,
+                                   const std::vector<std::string>& params = {});
+};

@@ -1,0 +1,133 @@
+#include "platform/ini/IniFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "platform/ini/Windows1252.h"
+#include "platform/sys/ScopeGuard.h"
+#include "platform/sys/SysUtils.h"
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view Unquote(std::string_view value) {
+    const bool quoted = value.size() >= 2 && value.front() == value.back() &&
+                        (value.front() == '"' || value.front() == '\'');
+    return quoted ? value.substr(1, value.size() - 2) : value;
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// The bytes of a regular file; empty when it is missing or unreadable. A
+// FIFO or a device is not waited on.
+std::string ReadFileBytes(const std::string& fileName) {
+    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    ScopeGuard closeFile([fd] { close(fd); });
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return {};
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+bool ParseHexInt32(std::string_view digits, int32_t& value) {
+    if (digits.empty() || digits.size() > 8) return false;
+    uint32_t v = 0;
+    for (const char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return false;
+        v = v * 16 + static_cast<uint32_t>(d);
+    }
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
+    Parse(ReadFileBytes(fileName_));
+}
+
+void TIniFile::Parse(const std::string& bytes) {
+    Values* current = nullptr;  // null before the first section and inside a repeated one
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string_view line(bytes.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = Trim(line);
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '[') {
+            const std::string_view name = Trim(line.substr(1, line.find(']') - 1));
+            const auto [it, isNew] = sections_.try_emplace(LowerAscii(name));
+            current = isNew ? &it->second : nullptr;
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (current == nullptr || equals == std::string_view::npos) continue;
+        current->try_emplace(LowerAscii(Trim(line.substr(0, equals))),
+                             Unquote(Trim(line.substr(equals + 1))));
+    }
+}
+
+const std::string* TIniFile::FindRaw(const std::string& section, const std::string& key) const {
+    const auto s = sections_.find(LowerAscii(section));
+    if (s == sections_.end()) return nullptr;
+    const auto k = s->second.find(LowerAscii(key));
+    return k == s->second.end() ? nullptr : &k->second;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+    const std::string* raw = FindRaw(section, key);
+    return raw ? Windows1252ToUtf8(*raw) : defaultValue;
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const {
+    const std::string text = ReadString(section, key, "");
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        int32_t value;
+        return ParseHexInt32(text.substr(2), value) ? value : defaultValue;
+    }
+    try {
+        return text.empty() ? defaultValue : StrToInt(text);
+    } catch (const EConvertError&) {
+        return defaultValue;
+    }
+}
+
+bool TIniFile::SectionExists(const std::string& section) const {
+    return sections_.count(LowerAscii(section)) != 0;
+}
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
+    return FindRaw(section, key) != nullptr;
+}
