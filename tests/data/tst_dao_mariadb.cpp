@@ -1,0 +1,198 @@
+// TDao against the private MariaDB: connecting (and the server's own
+// errors), the settings file's password reaching the server, queries and
+// statements that fail without leaving anything open.
+
+#include <QtTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "DataTestUtil.h"
+#include "data/DeploySettings.h"
+#include "data/UDao.h"
+#include "tests/support/PrivateMariaDb.h"
+
+using namespace datatest;
+
+namespace {
+
+// A 127.0.0.1 port that nothing listens on.
+int RefusedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        qFatal("no free port");
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// What the server itself answers to the same login, through another client.
+std::string ServerMessage(SqlEndpoint endpoint) {
+    try {
+        SqlConnect(endpoint);
+    } catch (const Exception& e) {
+        return e.Message;
+    }
+    return "<connected>";
+}
+
+}  // namespace
+
+class TestDaoMariaDb : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { db_.reset(); }
+
+    void novaConexaoConnects();
+    void novaConexaoFails_data();
+    void novaConexaoFails();
+    void criarConexaoUsesTheSettingsFile();
+    void abrirConsulta();
+    void abrirConsultaFails();
+    void executarComando();
+    void executarComandoFails_data();
+    void executarComandoFails();
+
+private:
+    std::string Server() const { return "127.0.0.1:" + std::to_string(db_->Port()); }
+    int PreparedStatements() const {
+        return std::stoi(*db_->Query("SHOW GLOBAL STATUS LIKE 'Prepared_stmt_count'").at(0).at(1));
+    }
+
+    std::unique_ptr<PrivateMariaDb> db_;
+};
+
+void TestDaoMariaDb::initTestCase() {
+    db_ = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema", "sample"});
+    db_->Exec("CREATE TABLE chave (id INT PRIMARY KEY)");
+    db_->Exec("INSERT INTO chave VALUES (1), (2), (3)");
+}
+
+void TestDaoMariaDb::novaConexaoConnects() {
+    const std::unique_ptr<TMyConnection> conexao =
+        TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+    QVERIFY(conexao->Connected());
+    QCOMPARE(conexao->Server, std::string("127.0.0.1"));
+    QCOMPARE(conexao->Port, db_->Port());
+    QVERIFY(!conexao->LoginPrompt);
+    QCOMPARE(conexao->ConnectTimeout, 15);
+}
+
+void TestDaoMariaDb::novaConexaoFails_data() {
+    QTest::addColumn<QByteArray>("what");
+    QTest::addColumn<unsigned>("errorCode");
+    QTest::newRow("wrong password") << QByteArray("password") << 1045u;
+    QTest::newRow("unknown database") << QByteArray("database") << 1049u;
+    QTest::newRow("refused port") << QByteArray("port") << 2002u;
+}
+
+void TestDaoMariaDb::novaConexaoFails() {
+    QFETCH(QByteArray, what);
+    QFETCH(unsigned, errorCode);
+    // The store user may see only its own database: the admin meets a
+    // database that does not exist.
+    SqlEndpoint endpoint = what == "database" ? db_->AdminEndpoint() : db_->UserEndpoint();
+    if (what == "password") endpoint.Password = "senha-errada";
+    if (what == "database") endpoint.Database = "nao_existe";
+    if (what == "port") endpoint.Port = RefusedPort();
+    const std::string server = "127.0.0.1:" + std::to_string(endpoint.Port);
+    try {
+        TDao::NovaConexao(server, endpoint.Database, endpoint.User, endpoint.Password);
+        QFAIL("connected");
+    } catch (const EMyError& e) {
+        QCOMPARE(e.ErrorCode, errorCode);
+        QCOMPARE(ServerMessage(endpoint), "MariaDB error " + std::to_string(errorCode) + ": " + e.Message);
+        QVERIFY(e.Message.find("senha-errada") == std::string::npos);
+    }
+}
+
+// The scrambled "senha" of sistema_qel.ini is unscrambled with the
+// deployment's key and reaches the server: a password with a byte above 127
+// works only if its bytes arrive unchanged.
+void TestDaoMariaDb::criarConexaoUsesTheSettingsFile() {
+    const QByteArray senha = "s\xe9nha-loja";
+    db_->Exec("CREATE USER IF NOT EXISTS 'caixa'@'%' IDENTIFIED BY PASSWORD '" +
+              *db_->Query("SELECT PASSWORD(0x" + Std(senha.toHex()) + ")").at(0).at(0) + "'");
+    db_->Exec("GRANT SELECT ON loja.* TO 'caixa'@'%'");
+    ExecutableDirFixture dir;
+    dir.Write("sistema_qel.ini", "[IP]\r\nlocal=" + Bytes(Server()) + "\r\ndatabase=" + Bytes(db_->Database()) +
+                                     "\r\nusuario=caixa\r\nsenha=" +
+                                     Embaralhar(senha, DeploySettings::ChaveSenha, 0x3C) + "\r\n");
+    const std::unique_ptr<TMyConnection> conexao = TDao::CriarConexao("ip");
+    QVERIFY(conexao->Connected());
+    const std::unique_ptr<TMyQuery> consulta = TDao::AbrirConsulta(*conexao, "SELECT CURRENT_USER()");
+    QCOMPARE(consulta->Fields(0).AsString(), std::string("caixa@%"));
+}
+
+void TestDaoMariaDb::abrirConsulta() {
+    const auto conexao = TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+    const std::unique_ptr<TMyQuery> consulta = TDao::AbrirConsulta(*conexao, "SELECT id FROM chave ORDER BY id");
+    QVERIFY(consulta->Active());
+    QCOMPARE(consulta->Connection, conexao.get());
+    QVERIFY(!consulta->CachedUpdates);
+    QCOMPARE(consulta->RecordCount(), 3);
+    QCOMPARE(consulta->FieldByName("id").AsInteger(), 1);
+}
+
+// After the failure the same connection runs the next query: nothing of
+// the failed one is left pending on it.
+void TestDaoMariaDb::abrirConsultaFails() {
+    const auto conexao = TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+    try {
+        TDao::AbrirConsulta(*conexao, "SELECT id FROM tabela_que_nao_existe");
+        QFAIL("opened");
+    } catch (const EMyError& e) {
+        QCOMPARE(e.ErrorCode, 1146u);
+        QCOMPARE(e.Message, std::string("Table 'loja.tabela_que_nao_existe' doesn't exist"));
+    }
+    QCOMPARE(TDao::AbrirConsulta(*conexao, "SELECT COUNT(*) FROM chave")->Fields(0).AsInteger(), 3);
+}
+
+void TestDaoMariaDb::executarComando() {
+    db_->Exec("CREATE TABLE IF NOT EXISTS marca (id INT PRIMARY KEY, codigo CHAR(1)) CHARSET latin1");
+    db_->Exec("DELETE FROM marca; INSERT INTO marca VALUES (1, NULL), (2, NULL), (3, NULL)");
+    const auto conexao = TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+    QCOMPARE(TDao::ExecutarComando(*conexao, "UPDATE marca SET codigo = 'x' WHERE id <> 2"), 2);
+    QCOMPARE(TDao::ExecutarComando(*conexao, "UPDATE marca SET codigo = ? WHERE id IN (1, 2)", {"*"}), 2);
+    QCOMPARE(*db_->Query("SELECT GROUP_CONCAT(codigo ORDER BY id SEPARATOR '') FROM marca").at(0).at(0),
+             std::string("**x"));
+}
+
+void TestDaoMariaDb::executarComandoFails_data() {
+    QTest::addColumn<QByteArray>("sql");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<unsigned>("errorCode");
+    QTest::newRow("syntax") << QByteArray("UPDATE chave SET") << QStringList() << 1064u;
+    QTest::newRow("fails at prepare") << QByteArray("UPDATE chave SET nada = ?") << QStringList{"1"} << 1054u;
+    QTest::newRow("fails at execute") << QByteArray("INSERT INTO chave VALUES (?)") << QStringList{"1"} << 1062u;
+}
+
+// A failed statement leaves no prepared statement on the server and the
+// connection usable.
+void TestDaoMariaDb::executarComandoFails() {
+    QFETCH(QByteArray, sql);
+    QFETCH(QStringList, params);
+    QFETCH(unsigned, errorCode);
+    std::vector<std::string> values;
+    for (const QString& p : params) values.push_back(p.toStdString());
+    const auto conexao = TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+    const int prepared = PreparedStatements();
+    try {
+        TDao::ExecutarComando(*conexao, Std(sql), values);
+        QFAIL("executed");
+    } catch (const EMyError& e) {
+        QCOMPARE(e.ErrorCode, errorCode);
+    }
+    QCOMPARE(PreparedStatements(), prepared);
+    QCOMPARE(TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id WHERE id = ?", {"3"}), 0);
+}
+
+QTEST_GUILESS_MAIN(TestDaoMariaDb)
+#include "tst_dao_mariadb.moc"
