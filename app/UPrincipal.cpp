@@ -1,6 +1,7 @@
 #include "app/UPrincipal.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -93,13 +94,18 @@ void TFPrincipal::showEvent(QShowEvent* event) {
 
 bool TFPrincipal::eventFilter(QObject* watched, QEvent* event) {
     // Key preview: the window sees every key of its own controls first and
-    // lets it go on to them.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        HandleEvent([this, key] { FormKeyDown(key); });
-    }
-    return QWidget::eventFilter(watched, event);
+    // lets it go on to them. A key a control leaves unused travels on to its
+    // parents, through this filter again: only its first receiver counts.
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* alvo = static_cast<QWidget*>(watched);
+    if (alvo->window() != this) return false;
+    const bool propagada = event == FUltimaTecla && FUltimoAlvo && alvo != FUltimoAlvo && alvo->isAncestorOf(FUltimoAlvo);
+    if (propagada) return false;
+    FUltimaTecla = event;
+    FUltimoAlvo = alvo;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    HandleEvent([this, key] { FormKeyDown(key); });
+    return false;
 }
 
 void TFPrincipal::FormShow() {

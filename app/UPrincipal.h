@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the product list, its row count and the three commands.
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -50,4 +51,6 @@ private:
     std::unique_ptr<TDataSource> FDataSource;
     std::unique_ptr<TMyQuery> FConsulta;
     bool FMostrado = false;
+    const QEvent* FUltimaTecla = nullptr;
+    QPointer<QWidget> FUltimoAlvo;
 };

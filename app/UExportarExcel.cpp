@@ -1,0 +1,134 @@
+#include "app/UExportarExcel.h"
+
+#include <QLocale>
+
+#include "common/util.h"
+#include "platform/automation/Automation.h"
+#include "platform/db/DataSetGuards.h"
+#include "platform/sys/ScopeGuard.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Screen.h"
+
+namespace {
+
+// A visible grid column bound to a field, with the field resolved once.
+struct TColunaExcel {
+    const TColumn* Coluna;
+    TField* Campo;
+};
+
+std::vector<TColunaExcel> ColunasExportadas(TDBGrid& grade) {
+    std::vector<TColunaExcel> colunas;
+    for (int i = 0; i < grade.ColumnCount(); ++i) {
+        const TColumn& coluna = grade.Columns(i);
+        TField* campo = coluna.Field();
+        if (coluna.Visible && campo) colunas.push_back({&coluna, campo});
+    }
+    return colunas;
+}
+
+bool SemDados(const TMyQuery* dados) { return !dados || !dados->Active() || dados->RecordCount() == 0; }
+
+// The date separator of the user's short date format ("/" for pt_BR).
+char SeparadorDeData() {
+    for (const QChar c : QLocale().dateFormat(QLocale::ShortFormat))
+        if (!c.isLetter() && !c.isSpace() && c.unicode() < 0x80) return static_cast<char>(c.unicode());
+    return '/';
+}
+
+// The currency amount rounded to 2 decimals, halves to the even neighbour:
+// exact on the fixed-point value (× 10000), then scaled.
+double ArredondarMoeda(Currency valor) {
+    int64_t centavos = valor.Value / 100;
+    const int64_t resto = valor.Value % 100;  // same sign as the amount
+    const int64_t passo = resto < 0 ? -1 : 1;
+    const int64_t metade = resto * passo;
+    if (metade > 50 || (metade == 50 && centavos % 2 != 0)) centavos += passo;
+    return static_cast<double>(centavos) * 0.01;
+}
+
+Variant ValorDaCelula(const TField& campo, char separador) {
+    const TFieldType tipo = campo.DataType();
+    if (CampoDecimal(tipo)) return ArredondarMoeda(campo.AsCurrency());
+    if (CampoDataHora(tipo)) {
+        if (campo.IsNull()) return std::string();
+        return FormatDateTime("MM/dd/yyyy", campo.AsDateTime(), separador);
+    }
+    return campo.DisplayText();
+}
+
+// Rows 0 (titles) to N, one column per exported column; walks the list from
+// its current (first) record.
+void PreencherValores(VarArray& valores, TMyQuery& dados, const std::vector<TColunaExcel>& colunas) {
+    for (size_t j = 0; j < colunas.size(); ++j)
+        valores(0, static_cast<int32_t>(j)) = colunas[j].Coluna->Title.Caption;
+    const char separador = SeparadorDeData();
+    while (!dados.Eof()) {
+        const int32_t linha = dados.RecNo();
+        for (size_t j = 0; j < colunas.size(); ++j) {
+            try {
+                valores(linha, static_cast<int32_t>(j)) = ValorDaCelula(*colunas[j].Campo, separador);
+            } catch (const std::exception&) {
+                // A value that cannot be read or converted leaves its cell empty.
+            }
+        }
+        dados.Next();
+    }
+}
+
+std::string Endereco(const Variant& planilha, int32_t linha, int32_t coluna) {
+    return planilha.Get("Cells", {linha, coluna}).Call("AddressLocal").AsString();
+}
+
+// The data cells of each column (sheet rows 2 to N + 1), by the kind of its field.
+void FormatarColunas(const Variant& planilha, const std::vector<TColunaExcel>& colunas, int32_t n) {
+    for (size_t j = 0; j < colunas.size(); ++j) {
+        const int32_t coluna = static_cast<int32_t>(j) + 1;
+        const std::string intervalo = Endereco(planilha, 2, coluna) + ":" + Endereco(planilha, n + 1, coluna);
+        const TFieldType tipo = colunas[j].Campo->DataType();
+        if (CampoDecimal(tipo))
+            planilha.Get("Range", {intervalo}).Put("NumberFormat", "#,##0.00");
+        else if (CampoDataHora(tipo))
+            planilha.Get("Range", {intervalo}).Put("HorizontalAlignment", int32_t{-4152});
+        else if (CampoTexto(tipo))
+            planilha.Get("Range", {intervalo}).Put("NumberFormat", "@");
+    }
+}
+
+}  // namespace
+
+void ExportarParaExcel(TDBGrid& grade) {
+    ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
+    const Variant excel = CreateOleObject("Excel.Application");
+    const Variant pastas = excel.Call("Workbooks");
+    pastas.Call("Add");
+    const Variant planilha = excel.Call("ActiveSheet");
+
+    TMyQuery* dados = nullptr;
+    try {
+        Screen::SetCursor(crHourGlass);
+        dados = grade.DataSet();
+        if (SemDados(dados)) {
+            MensagemInformacao("Não há dados para serem exportados.");
+            return;
+        }
+        const std::vector<TColunaExcel> colunas = ColunasExportadas(grade);
+        const int32_t n = dados->RecordCount();
+        const int32_t c = static_cast<int32_t>(colunas.size());
+        Variant valores = VarArrayCreate({{0, n}, {0, c - 1}});
+        {
+            TScrollEventsDetached eventosDesligados(*dados);
+            dados->First();
+            PreencherValores(valores.AsArray(), *dados, colunas);
+            FormatarColunas(planilha, colunas, n);
+            const std::string intervalo = "A1:" + Endereco(planilha, n + 1, c);
+            planilha.Get("Range", {intervalo}).Put("value", std::move(valores));
+            planilha.Call("Columns").Call("Autofit");
+        }
+        dados->First();
+        excel.Put("Visible", true);
+    } catch (const std::exception& erro) {
+        if (dados) dados->First();
+        MensagemErro(std::string("Ocorreu uma falha durande a geração do arquivo.\r\nErro: ") + erro.what());
+    }
+}

@@ -1,0 +1,220 @@
+#include "app/UExportarOffice.h"
+
+#include <cmath>
+#include <limits>
+
+#include "common/util.h"
+#include "platform/automation/Automation.h"
+#include "platform/db/DataSetGuards.h"
+#include "platform/sys/ScopeGuard.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Screen.h"
+
+namespace {
+
+// A visible grid column; its field resolved once (nullptr when it has none).
+struct TColunaOffice {
+    const TColumn* Coluna;
+    TField* Campo;
+};
+
+std::vector<TColunaOffice> ColunasExportadas(TDBGrid& grade) {
+    std::vector<TColunaOffice> colunas;
+    for (int i = 0; i < grade.ColumnCount(); ++i) {
+        const TColumn& coluna = grade.Columns(i);
+        if (coluna.Visible) colunas.push_back({&coluna, coluna.Field()});
+    }
+    return colunas;
+}
+
+bool SemDados(const TMyQuery* dados) { return !dados || !dados->Active() || dados->RecordCount() == 0; }
+
+bool CampoInteiro(TFieldType tipo) {
+    return tipo == ftSmallint || tipo == ftInteger || tipo == ftWord || tipo == ftAutoInc;
+}
+
+// The field's value as a variant of its own type; the empty text for NULL.
+Variant ValorProprio(const TField& campo) {
+    if (campo.IsNull()) return std::string();
+    const TFieldType tipo = campo.DataType();
+    if (tipo == ftBoolean) return campo.AsBoolean();
+    if (CampoInteiro(tipo)) {
+        const int64_t valor = campo.AsLargeInt();
+        if (valor >= std::numeric_limits<int32_t>::min() && valor <= std::numeric_limits<int32_t>::max())
+            return static_cast<int32_t>(valor);
+    }
+    return campo.AsString();
+}
+
+Variant ValorDaCelula(const TField* campo) {
+    if (!campo) return Variant();  // a column without a field: its cells stay empty
+    const TFieldType tipo = campo->DataType();
+    if (CampoDecimal(tipo)) return std::nearbyint(campo->AsFloat() / 0.01) * 0.01;
+    if (CampoDataHora(tipo)) {
+        if (campo->IsNull()) return std::string();
+        return static_cast<int32_t>(std::trunc(campo->AsDateTime().Value));
+    }
+    if (tipo == ftLargeint) return campo->AsString();
+    return ValorProprio(*campo);
+}
+
+// The number-format key of a column's kind; 0 when it gets no format.
+int32_t ChaveDoFormato(const TField* campo) {
+    if (!campo) return 0;
+    const TFieldType tipo = campo->DataType();
+    if (CampoDataHora(tipo)) return 36;
+    if (CampoDecimal(tipo)) return 4;
+    if (CampoTexto(tipo)) return 100;
+    return 0;
+}
+
+// Element 0 the titles, element r the record numbered r: each a copy of the
+// row buffer. Walks the list from its current (first) record.
+void PreencherDados(VarArray& dadosPlanilha, TMyQuery& dados, const std::vector<TColunaOffice>& colunas) {
+    VarArray linha({{0, static_cast<int32_t>(colunas.size()) - 1}});
+    for (size_t j = 0; j < colunas.size(); ++j) linha(static_cast<int32_t>(j)) = colunas[j].Coluna->Title.Caption;
+    dadosPlanilha(0) = linha;
+    while (!dados.Eof()) {
+        for (size_t j = 0; j < colunas.size(); ++j) {
+            Variant& celula = linha(static_cast<int32_t>(j));
+            celula = Variant();
+            try {
+                celula = ValorDaCelula(colunas[j].Campo);
+            } catch (const std::exception&) {
+                // A value that cannot be read or converted leaves its cell empty.
+            }
+        }
+        dadosPlanilha(dados.RecNo()) = linha;
+        dados.Next();
+    }
+}
+
+// An array of one property value, as the dispatch commands take it.
+Variant UmaPropriedade(const Variant& gerenciador, const std::string& nome, const Variant& valor) {
+    Variant argumentos = VarArrayCreate({{0, 0}});
+    argumentos.AsArray()(0) = CriarPropriedade(gerenciador, nome, valor);
+    return argumentos;
+}
+
+void IrParaCelula(const Variant& gerenciador, const Variant& documento, const std::string& intervalo) {
+    ExecutarDispatch(gerenciador, documento, ".uno:GoToCell", UmaPropriedade(gerenciador, "ToPoint", intervalo));
+}
+
+// Each formatted column, title cell included (sheet rows 1 to N + 1).
+void FormatarColunas(const Variant& gerenciador, const Variant& documento, const std::vector<TColunaOffice>& colunas,
+                     int32_t n) {
+    for (size_t j = 0; j < colunas.size(); ++j) {
+        const int32_t coluna = static_cast<int32_t>(j);
+        const std::string intervalo = MontarIntervalo(coluna, 1, coluna, n + 1);
+        const int32_t chave = ChaveDoFormato(colunas[j].Campo);
+        if (chave == 0) continue;
+        IrParaCelula(gerenciador, documento, intervalo);
+        ExecutarDispatch(gerenciador, documento, ".uno:NumberFormatValue",
+                         UmaPropriedade(gerenciador, "NumberFormatValue", chave));
+    }
+}
+
+Variant PropriedadesDeCarga(const Variant& gerenciador) {
+    Variant propriedades = VarArrayCreate({{0, 2}});
+    VarArray& lista = propriedades.AsArray();
+    lista(0) = CriarPropriedade(gerenciador, "Hidden", true);
+    lista(1) = CriarPropriedade(gerenciador, "Overwrite", true);
+    lista(2) = CriarPropriedade(gerenciador, "OptimalWidth", true);
+    return propriedades;
+}
+
+struct TDocumentoOffice {
+    Variant Gerenciador;
+    Variant Documento;
+    Variant Planilha;
+};
+
+// A new hidden Calc document and its first sheet; any failure says that the
+// suite could not be opened and aborts.
+TDocumentoOffice AbrirDocumento() {
+    try {
+        TDocumentoOffice office;
+        office.Gerenciador = CreateOleObject("com.sun.star.ServiceManager");
+        const Variant desktop = office.Gerenciador.Call("createInstance", {"com.sun.star.frame.Desktop"});
+        Variant propriedades = PropriedadesDeCarga(office.Gerenciador);
+        office.Documento = desktop.Call("LoadComponentFromURL",
+                                        {"private:factory/scalc", "_blank", int32_t{0}, std::move(propriedades)});
+        const Variant planilhas = office.Documento.Call("Sheets");
+        office.Planilha = planilhas.Call("getByIndex", {int32_t{0}});
+        return office;
+    } catch (...) {
+        ShowMessage("Não foi possivel abrir o office!");
+        throw EAbort();
+    }
+}
+
+}  // namespace
+
+std::string LetraDaColuna(int32_t coluna) {
+    if (coluna < 0 || coluna > 103) return "DA";
+    if (coluna < 26) return std::string(1, static_cast<char>('A' + coluna));
+    return {static_cast<char>('A' + coluna / 26 - 1), static_cast<char>('A' + coluna % 26)};
+}
+
+std::string MontarIntervalo(int32_t coluna1, int32_t linha1, int32_t coluna2, int32_t linha2) {
+    return "$" + LetraDaColuna(coluna1) + "$" + std::to_string(linha1) + ":$" + LetraDaColuna(coluna2) + "$" +
+           std::to_string(linha2);
+}
+
+Variant CriarPropriedade(const Variant& gerenciador, const std::string& nome, const Variant& valor) {
+    Variant propriedade = gerenciador.Call("Bridge_GetStruct", {"com.sun.star.beans.PropertyValue"});
+    propriedade.Put("Name", nome);
+    propriedade.Put("Value", valor);
+    return propriedade;
+}
+
+void ExecutarDispatch(const Variant& gerenciador, const Variant& documento, const std::string& comando,
+                      const Variant& argumentos) {
+    const Variant quadro = documento.Call("getCurrentController").Call("getFrame");
+    const Variant despachante = gerenciador.Call("createInstance", {"com.sun.star.frame.DispatchHelper"});
+    despachante.Call("executeDispatch", {quadro, comando, "", int32_t{0}, argumentos});
+}
+
+void ExportarParaOffice(TDBGrid& grade) {
+    const TDocumentoOffice office = AbrirDocumento();
+
+    TMyQuery* dados = nullptr;
+    try {
+        {
+            ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
+            Screen::SetCursor(crHourGlass);
+            dados = grade.DataSet();
+            if (SemDados(dados)) {
+                MensagemInformacao("Não há dados para sem exportados");
+                return;
+            }
+            const std::vector<TColunaOffice> colunas = ColunasExportadas(grade);
+            const int32_t c = static_cast<int32_t>(colunas.size());
+            const int32_t n = dados->RecordCount();
+            const int32_t inferior = EscolherValor(true, int32_t{0}, int32_t{1}).AsInteger();
+            Variant dadosPlanilha = VarArrayCreate({{inferior, n}});
+            {
+                TScrollEventsDetached eventosDesligados(*dados);
+                dados->First();
+                PreencherDados(dadosPlanilha.AsArray(), *dados, colunas);
+                FormatarColunas(office.Gerenciador, office.Documento, colunas, n);
+                IrParaCelula(office.Gerenciador, office.Documento, "$A$1");
+                const int32_t inferiorDireita = EscolherValor(true, n, n - 1).AsInteger();
+                const Variant faixa = office.Planilha.Call("getCellRangeByPosition",
+                                                           {int32_t{0}, int32_t{0}, c - 1, inferiorDireita});
+                std::vector<Variant> argumentos;
+                argumentos.push_back(std::move(dadosPlanilha));  // an initializer list would copy the array
+                faixa.Call("setDataArray", std::move(argumentos));
+                office.Documento.Call("GetCurrentController").Call("GetActiveSheet").Call("GetColumns")
+                    .Put("OptimalWidth", true);
+            }
+            dados->First();
+        }
+        office.Documento.Call("getCurrentController").Call("getFrame").Call("getContainerWindow")
+            .Call("setVisible", {true});
+    } catch (const std::exception& erro) {
+        if (dados) dados->First();
+        ShowMessage(std::string("Ocorreu um problema durande a geração do arquivo.\rErro: ") + erro.what());
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The main window over a private MariaDB, with sistema_qel.ini written in a
+// folder that stands for the executable's directory.
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+
+#include "app/UPrincipal.h"
+#include "data/DeploySettings.h"
+#include "platform/ui/DBGrid.h"
+#include "tests/data/DataTestUtil.h"
+#include "tests/support/PrivateMariaDb.h"
+
+inline QByteArray IniDaLoja(const PrivateMariaDb& db, const QByteArray& extra = {}) {
+    const QByteArray senha = datatest::Embaralhar(datatest::Bytes(db.Password()), DeploySettings::ChaveSenha, 0x5A);
+    return "[ip]\r\nlocal=127.0.0.1:" + QByteArray::number(db.Port()) + "\r\ndatabase=" +
+           datatest::Bytes(db.Database()) + "\r\nusuario=" + datatest::Bytes(db.User()) + "\r\nsenha=" + senha +
+           "\r\n" + extra;
+}
+
+class JanelaDeTeste {
+public:
+    explicit JanelaDeTeste(const QByteArray& ini) {
+        pasta.Write("sistema_qel.ini", ini);
+        janela = std::make_unique<TFPrincipal>();
+    }
+    // Shows the window and lets it load the list, as at start-up.
+    void Mostrar() {
+        janela->show();
+        QCoreApplication::processEvents();
+    }
+    TMyQuery* Lista() const { return janela->dbgProdutos->DataSet(); }
+
+    datatest::ExecutableDirFixture pasta;
+    std::unique_ptr<TFPrincipal> janela;
+};
