@@ -57,6 +57,8 @@ public:
     double AsDouble() const;
     std::string AsString() const;
     TDateTime AsDate() const;
+    // The text held, read in place; nullptr when the value is no text.
+    const std::string* StringIf() const;
     // The array held; EConvertError when the value is no array.
     VarArray& AsArray();
     const VarArray& AsArray() const;

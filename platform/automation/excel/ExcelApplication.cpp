@@ -1,0 +1,247 @@
+#include "platform/automation/excel/ExcelApplication.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <cstdio>
+#include <functional>
+
+#include "platform/automation/DispatchObject.h"
+#include "platform/automation/excel/Desktop.h"
+#include "platform/automation/excel/LocalNumberFormat.h"
+#include "platform/automation/excel/XlsxFile.h"
+#include "platform/sys/ScopeGuard.h"
+
+namespace {
+
+struct WorkbookModel {
+    std::vector<std::shared_ptr<Sheet>> Sheets{std::make_shared<Sheet>("Planilha1")};
+    bool Shown = false;
+};
+
+using ShowWorkbook = std::function<void(const WorkbookModel&)>;
+
+struct ApplicationModel {
+    std::vector<std::shared_ptr<WorkbookModel>> Workbooks;  // the last one is active
+    bool Visible = false;
+    ShowWorkbook Show;
+};
+
+template <class T, class... A>
+Variant Object(A&&... args) {
+    return Variant(std::shared_ptr<IDispatch>(std::make_shared<T>(std::forward<A>(args)...)));
+}
+
+// Excel's alignment constants.
+constexpr int32_t xlGeneral = 1, xlLeft = -4131, xlCenter = -4108, xlRight = -4152;
+
+HorizontalAlign AlignmentOf(int32_t code) {
+    switch (code) {
+    case xlGeneral: return HorizontalAlign::General;
+    case xlLeft: return HorizontalAlign::Left;
+    case xlCenter: return HorizontalAlign::Center;
+    case xlRight: return HorizontalAlign::Right;
+    default: throw EOleError("HorizontalAlignment does not take the value " + std::to_string(code));
+    }
+}
+
+int32_t AlignmentCode(HorizontalAlign align) {
+    switch (align) {
+    case HorizontalAlign::Left: return xlLeft;
+    case HorizontalAlign::Center: return xlCenter;
+    case HorizontalAlign::Right: return xlRight;
+    default: return xlGeneral;
+    }
+}
+
+class RangeObject : public DispatchObject {
+public:
+    RangeObject(std::shared_ptr<Sheet> sheet, CellRect rect)
+        : DispatchObject("Range"), sheet_(std::move(sheet)), rect_(rect) {
+        const auto value = [this](Args& a) { return RequireArgs("Value", a, 0), Value(); };
+        const auto putValue = [this](Variant v) { sheet_->PutValue(rect_, std::move(v)); };
+        AddMember("Value", value, putValue);
+        AddMember("Value2", value, putValue);
+        const auto format = [this](Args& a) { return RequireArgs("NumberFormat", a, 0), NumberFormat(); };
+        const auto putFormat = [this](Variant v) { sheet_->PutNumberFormat(rect_, FileNumberFormat(v.AsString())); };
+        AddMember("NumberFormat", format, putFormat);
+        AddMember("NumberFormatLocal", format, putFormat);
+        AddMember(
+            "HorizontalAlignment",
+            [this](Args& a) {
+                RequireArgs("HorizontalAlignment", a, 0);
+                return Variant(AlignmentCode(sheet_->StyleAt(rect_.Top, rect_.Left).Align));
+            },
+            [this](Variant v) { sheet_->PutAlignment(rect_, AlignmentOf(v.AsInteger())); });
+        const auto address = [this](Args&) { return Variant(AbsoluteAddress(rect_)); };
+        AddMember("Address", address);
+        AddMember("AddressLocal", address);
+        AddMember("Row", [this](Args&) { return Variant(rect_.Top); });
+        AddMember("Column", [this](Args&) { return Variant(rect_.Left); });
+    }
+
+    const CellRect& Rect() const { return rect_; }
+
+private:
+    Variant CellValue(int32_t row, int32_t column) const {
+        const Variant* value = sheet_->ValueAt(row, column);
+        return value ? *value : Variant();
+    }
+
+    // One cell gives its value; a larger range an array counted from 1.
+    Variant Value() const {
+        if (rect_.Top == rect_.Bottom && rect_.Left == rect_.Right) return CellValue(rect_.Top, rect_.Left);
+        VarArray values({{1, rect_.Bottom - rect_.Top + 1}, {1, rect_.Right - rect_.Left + 1}});
+        for (int32_t i = 1; i <= values.HighBound(1); ++i)
+            for (int32_t j = 1; j <= values.HighBound(2); ++j)
+                values(i, j) = CellValue(rect_.Top + i - 1, rect_.Left + j - 1);
+        return Variant(std::move(values));
+    }
+
+    Variant NumberFormat() const {
+        const int format = sheet_->StyleAt(rect_.Top, rect_.Left).NumberFormat;
+        return Variant(format < 0 ? std::string("General") : LocalNumberFormat(sheet_->NumberFormat(format)));
+    }
+
+    std::shared_ptr<Sheet> sheet_;
+    CellRect rect_;
+};
+
+class ColumnsObject : public DispatchObject {
+public:
+    explicit ColumnsObject(std::shared_ptr<Sheet> sheet) : DispatchObject("Columns"), sheet_(std::move(sheet)) {
+        AddMember("Autofit", [this](Args&) {
+            sheet_->AutofitColumns();
+            return Variant();
+        });
+    }
+
+private:
+    std::shared_ptr<Sheet> sheet_;
+};
+
+class WorksheetObject : public DispatchObject {
+public:
+    explicit WorksheetObject(std::shared_ptr<Sheet> sheet) : DispatchObject("Worksheet"), sheet_(std::move(sheet)) {
+        AddMember("Cells", [this](Args& a) { return Cells(a); });
+        AddMember("Range", [this](Args& a) { return Range(a); });
+        AddMember("Columns", [this](Args& a) { return RequireArgs("Columns", a, 0), Object<ColumnsObject>(sheet_); });
+        AddMember("Name", [this](Args&) { return Variant(sheet_->Name()); });
+    }
+
+private:
+    Variant Cells(Args& args) {
+        RequireArgs("Cells", args, 2);
+        const int32_t row = args[0].AsInteger();
+        const int32_t column = args[1].VarType() == varString ? ParseRangeAddress(args[1].AsString() + "1").Left
+                                                              : args[1].AsInteger();
+        RequireCellOnSheet(row, column);
+        return Object<RangeObject>(sheet_, CellRect{row, column, row, column});
+    }
+
+    // Range("A1:$E$4"), or Range(corner1, corner2) with addresses or ranges.
+    Variant Range(Args& args) {
+        RequireArgs("Range", args, 1, 2);
+        CellRect rect = Corner(args[0]);
+        if (args.size() == 2) {
+            const CellRect other = Corner(args[1]);
+            rect = {std::min(rect.Top, other.Top), std::min(rect.Left, other.Left),
+                    std::max(rect.Bottom, other.Bottom), std::max(rect.Right, other.Right)};
+        }
+        return Object<RangeObject>(sheet_, rect);
+    }
+
+    static CellRect Corner(const Variant& arg) {
+        if (arg.VarType() != varDispatch) return ParseRangeAddress(arg.AsString());
+        const auto* range = dynamic_cast<const RangeObject*>(arg.AsDispatch().get());
+        if (!range) throw EOleError("Range takes an address or a range of this workbook");
+        return range->Rect();
+    }
+
+    std::shared_ptr<Sheet> sheet_;
+};
+
+class WorkbookObject : public DispatchObject {
+public:
+    explicit WorkbookObject(std::shared_ptr<WorkbookModel> workbook)
+        : DispatchObject("Workbook"), workbook_(std::move(workbook)) {
+        AddMember("ActiveSheet", [this](Args&) { return Object<WorksheetObject>(workbook_->Sheets.front()); });
+        AddMember("SaveAs", [this](Args& a) {
+            RequireArgs("SaveAs", a, 1, 12);
+            WriteXlsxFile(workbook_->Sheets, a[0].AsString());
+            return Variant();
+        });
+    }
+
+private:
+    std::shared_ptr<WorkbookModel> workbook_;
+};
+
+class WorkbooksObject : public DispatchObject {
+public:
+    explicit WorkbooksObject(std::shared_ptr<ApplicationModel> app) : DispatchObject("Workbooks"), app_(std::move(app)) {
+        AddMember("Add", [this](Args&) {
+            app_->Workbooks.push_back(std::make_shared<WorkbookModel>());
+            return Object<WorkbookObject>(app_->Workbooks.back());
+        });
+        AddMember("Count", [this](Args&) { return Variant(static_cast<int32_t>(app_->Workbooks.size())); });
+    }
+
+private:
+    std::shared_ptr<ApplicationModel> app_;
+};
+
+class ApplicationObject : public DispatchObject {
+public:
+    explicit ApplicationObject(ShowWorkbook show) : DispatchObject("Application"), app_(std::make_shared<ApplicationModel>()) {
+        app_->Show = std::move(show);
+        AddMember("Workbooks", [this](Args& a) { return RequireArgs("Workbooks", a, 0), Object<WorkbooksObject>(app_); });
+        AddMember("ActiveWorkbook", [this](Args&) { return Object<WorkbookObject>(ActiveWorkbook()); });
+        AddMember("ActiveSheet", [this](Args&) { return Object<WorksheetObject>(ActiveWorkbook()->Sheets.front()); });
+        AddMember(
+            "Visible", [this](Args&) { return Variant(app_->Visible); },
+            [this](Variant v) { SetVisible(v.AsBoolean()); });
+    }
+
+private:
+    std::shared_ptr<WorkbookModel> ActiveWorkbook() const {
+        if (app_->Workbooks.empty()) throw EOleError("There is no active workbook");
+        return app_->Workbooks.back();
+    }
+
+    void SetVisible(bool visible) {
+        if (visible)
+            for (const auto& workbook : app_->Workbooks)
+                if (!workbook->Shown) {
+                    app_->Show(*workbook);
+                    workbook->Shown = true;
+                }
+        app_->Visible = visible;
+    }
+
+    std::shared_ptr<ApplicationModel> app_;
+};
+
+// Writes the workbook into a new file of the temporary folder and opens it.
+void ShowOnDesktop(const WorkbookModel& workbook) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    const std::string path = CreateNewFile(QDir::tempPath().toStdString(), "Planilha " + stamp.toStdString(), "xlsx");
+    ScopeGuard removeFile([&] { std::remove(path.c_str()); });
+    WriteXlsxFile(workbook.Sheets, path);
+    removeFile.Dismiss();
+    OpenWithDesktop(path);
+}
+
+}  // namespace
+
+Variant CreateExcelApplication() {
+    RequireSpreadsheetViewer();
+    return Object<ApplicationObject>(ShowOnDesktop);
+}
+
+Variant CreateExcelApplicationSavingTo(std::string path) {
+    return Object<ApplicationObject>([path = std::move(path)](const WorkbookModel& workbook) {
+        WriteXlsxFile(workbook.Sheets, path);
+    });
+}
+
+void RegisterExcelProvider() { RegisterAutomationProvider("Excel.Application", CreateExcelApplication); }

@@ -1,0 +1,46 @@
+#pragma once
+// The automation provider "Excel.Application": the part of Excel's object
+// model that the exports use. It builds a real .xlsx workbook with
+// libxlsxwriter and shows it with the desktop's spreadsheet program.
+//
+//   Application  Workbooks, ActiveWorkbook, ActiveSheet, Visible (get, put)
+//   Workbooks    Add (returns the new workbook, which becomes the active one), Count
+//   Workbook     ActiveSheet, SaveAs(path)
+//   Worksheet    Cells(row, column), Range(address) or Range(cell1, cell2), Columns, Name
+//   Range        Value and Value2 (put, get), NumberFormat and NumberFormatLocal
+//                (put, get; in the user's language, see LocalNumberFormat.h),
+//                HorizontalAlignment (put, get: -4131 left, -4108 center,
+//                -4152 right, 1 general), Address and AddressLocal ("$A$1",
+//                "$A$1:$C$4"), Row, Column
+//   Columns      Autofit
+//
+// Member names match without regard to case; a method and a property get
+// are the same thing. A new workbook has one sheet, "Planilha1".
+//
+// Values: text stays text ("0012345" keeps its zeros), integers and doubles
+// are numbers, booleans booleans, dates numbers with a date format; an empty
+// or null element leaves its cell empty. A format or alignment put on a
+// range stays on its cells and applies to values written there later.
+//
+// Visible = True shows every workbook not shown yet: it is written, in one
+// pass, into a new file in the user's temporary folder named after what it
+// holds and when ("Planilha 2026-12-18 14-03-07.xlsx", or "... (2).xlsx"
+// when that name is taken; an existing file is never opened), and that file
+// is opened with `xdg-open`. The workbook is not saved anywhere else.
+
+#include <string>
+
+#include "platform/automation/Variant.h"
+
+// Creates the application. EOleError when this session cannot show an .xlsx
+// file: no DISPLAY nor WAYLAND_DISPLAY, or no program registered for the type.
+Variant CreateExcelApplication();
+
+// For tests and the benchmark: an application that needs no display and
+// opens no viewer; Visible = True writes the active workbook to path,
+// replacing the file there. (SaveAs(path) on a workbook of any application
+// writes it to path as well.)
+Variant CreateExcelApplicationSavingTo(std::string path);
+
+// Registers CreateExcelApplication as the provider of "Excel.Application".
+void RegisterExcelProvider();

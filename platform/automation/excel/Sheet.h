@@ -1,0 +1,80 @@
+#pragma once
+// What a worksheet holds before it is written: values put on ranges, and
+// the number formats and alignments put on ranges, each kept as it was put.
+// A later put over the same cells wins; a format stays on its cells and
+// applies to values written there before or after it.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/Variant.h"
+#include "platform/automation/excel/CellAddress.h"
+
+enum class HorizontalAlign { General, Left, Center, Right };
+
+struct CellStyle {
+    int NumberFormat = -1;  // index into Sheet::NumberFormat; -1: none
+    HorizontalAlign Align = HorizontalAlign::General;
+};
+
+class Sheet {
+public:
+    explicit Sheet(std::string name) : name_(std::move(name)) {}
+    const std::string& Name() const { return name_; }
+
+    // A two-dimensional array: element (i, j), counted from the array's low
+    // bounds, goes to the i-th row and j-th column of rect, and cells beyond
+    // the array stay empty. A one-dimensional array is one row, repeated on
+    // every row of rect. Any other value goes to every cell. The value is
+    // kept as it is (moved, never copied). EOleError for an element that no
+    // cell can hold (an array, an object).
+    void PutValue(const CellRect& rect, Variant value);
+    // format is in the file's own syntax ("#,##0.00", "@"); "General" or
+    // empty takes the format away.
+    void PutNumberFormat(const CellRect& rect, const std::string& format);
+    void PutAlignment(const CellRect& rect, HorizontalAlign align);
+
+    // The value of a cell; nullptr when it is empty.
+    const Variant* ValueAt(int32_t row, int32_t column) const;
+    CellStyle StyleAt(int32_t row, int32_t column) const;
+    const std::string& NumberFormat(int index) const { return numberFormats_.at(index); }
+    // The smallest rectangle holding every value and format put; nullopt
+    // when nothing was put.
+    std::optional<CellRect> UsedArea() const;
+
+    // Sets the width of every column that holds something to fit its
+    // longest text, as displayed (approximately: one unit per character).
+    void AutofitColumns();
+    // Widths in characters of the columns whose width was set.
+    const std::map<int32_t, double>& ColumnWidths() const { return columnWidths_; }
+
+private:
+    struct ValueBlock {
+        CellRect Rect;
+        Variant Value;
+    };
+    struct FormatBlock {
+        CellRect Rect;
+        int NumberFormat;
+    };
+    struct AlignBlock {
+        CellRect Rect;
+        HorizontalAlign Align;
+    };
+    void Extend(const CellRect& rect);
+    int InternFormat(const std::string& format);
+
+    std::string name_;
+    std::vector<ValueBlock> values_;
+    std::vector<FormatBlock> formats_;
+    std::vector<AlignBlock> alignments_;
+    std::vector<std::string> numberFormats_;
+    std::optional<CellRect> used_;
+    std::map<int32_t, double> columnWidths_;
+};
+
+// How many characters a value takes when shown with a number format in the
+// file's syntax (nullptr: none).
+size_t DisplayWidth(const Variant& value, const std::string* numberFormat);

@@ -1,0 +1,31 @@
+#pragma once
+// Reads an .xlsx file back with an independent reader (openpyxl, run by
+// Debian's /usr/bin/python3), so that tests check what a spreadsheet
+// program will find in the file.
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+struct XlsxCell {
+    QVariant Value;        // text, integer, double, bool; a date as ISO text
+    QString Type;          // openpyxl's data type: "s" text, "n" number, "b" boolean, "d" date
+    QString PythonType;    // the value's type in Python: "str", "int", "float", "bool", "datetime", "NoneType"
+    QString NumberFormat;  // "General" when none
+    QString Alignment;     // "right", "left", "center" or empty
+};
+
+struct XlsxSheet {
+    QString Title;
+    QMap<QString, XlsxCell> Cells;      // by coordinate, "B2"; only cells in the file
+    QMap<QString, double> ColumnWidths;  // by column letters; only widths that were set
+    int MaxRow = 0, MaxColumn = 0;
+
+    // The cell at coordinate; an absent cell is an empty one.
+    XlsxCell At(const QString& coordinate) const { return Cells.value(coordinate); }
+};
+
+// The active sheet of the workbook at path. When the file cannot be read
+// the sheet is empty and error (if given) says why; otherwise it is cleared.
+XlsxSheet ReadXlsx(const QString& path, QString* error = nullptr);

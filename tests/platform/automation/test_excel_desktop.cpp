@@ -1,0 +1,151 @@
+// "Excel.Application" on the desktop: it starts only where an .xlsx file can
+// be shown, and Visible = True writes a new file and opens it with the
+// program registered for the type. Every run has its own HOME and XDG
+// folders, with a viewer of its own that records the path it is given.
+
+#include <QtTest>
+
+#include "platform/automation/Automation.h"
+#include "platform/automation/excel/Desktop.h"
+#include "tests/platform/automation/XlsxReadBack.h"
+
+namespace {
+
+QString OleErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EOleError& e) {
+        return QString::fromStdString(e.Message);
+    }
+    return "no error";
+}
+
+bool WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestExcelDesktop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void creationNeedsADisplay();
+    void creationNeedsARegisteredViewer();
+    void eachShowWritesANewFileAndOpensIt();
+    void aNewFileNeverReplacesAnother();
+
+private:
+    QString Dir(const QString& name) const { return home_.filePath(name); }
+    void RegisterViewer();
+    QStringList OpenedPaths() const;
+    // One export: a new application, a value in A1, Visible = True.
+    void Export(const std::string& text);
+
+    QTemporaryDir home_;
+};
+
+void TestExcelDesktop::initTestCase() {
+    QVERIFY(home_.isValid());
+    for (const char* dir : {"home", "data/applications", "config", "system-data", "system-config", "tmp"})
+        QVERIFY(QDir().mkpath(Dir(dir)));
+    qputenv("HOME", Dir("home").toUtf8());
+    qputenv("XDG_DATA_HOME", Dir("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", Dir("config").toUtf8());
+    qputenv("XDG_DATA_DIRS", Dir("system-data").toUtf8());  // no program of the machine's own
+    qputenv("XDG_CONFIG_DIRS", Dir("system-config").toUtf8());
+    qputenv("TMPDIR", Dir("tmp").toUtf8());
+    for (const char* desktop : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "BROWSER"})
+        qunsetenv(desktop);
+    QCOMPARE(QDir::tempPath(), Dir("tmp"));
+    RegisterStandardAutomationProviders();
+}
+
+void TestExcelDesktop::init() {
+    qputenv("DISPLAY", ":97");
+    qunsetenv("WAYLAND_DISPLAY");
+    QFile::remove(Dir("data/applications/amv-test-viewer.desktop"));
+    QFile::remove(Dir("config/mimeapps.list"));
+    QFile::remove(Dir("opened.txt"));
+}
+
+void TestExcelDesktop::RegisterViewer() {
+    const QString script = Dir("viewer.sh");
+    QVERIFY(WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Dir("opened.txt").toUtf8() + "'\n"));
+    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(WriteFile(Dir("data/applications/amv-test-viewer.desktop"),
+                      "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" + script.toUtf8() +
+                          " %f\nMimeType=" + kXlsxMimeType + ";\n"));
+    QCOMPARE(QProcess::execute("xdg-mime", {"default", "amv-test-viewer.desktop", kXlsxMimeType}), 0);
+}
+
+QStringList TestExcelDesktop::OpenedPaths() const {
+    return QString::fromUtf8(ReadFile(Dir("opened.txt"))).split('\n', Qt::SkipEmptyParts);
+}
+
+void TestExcelDesktop::Export(const std::string& text) {
+    const Variant app = CreateOleObject("Excel.Application");
+    app.Call("Workbooks").Call("Add");
+    app.Call("ActiveSheet").Get("Range", {"A1"}).Put("Value", text);
+    app.Put("Visible", true);
+    QVERIFY(app.Get("Visible").AsBoolean());
+}
+
+void TestExcelDesktop::creationNeedsADisplay() {
+    RegisterViewer();
+    qunsetenv("DISPLAY");
+    const QString error = OleErrorOf([] { CreateOleObject("Excel.Application"); });
+    QVERIFY2(error.contains("DISPLAY"), qPrintable(error));
+    qputenv("WAYLAND_DISPLAY", "wayland-97");
+    QCOMPARE(OleErrorOf([] { CreateOleObject("Excel.Application"); }), QString("no error"));
+}
+
+void TestExcelDesktop::creationNeedsARegisteredViewer() {
+    const QString error = OleErrorOf([] { CreateOleObject("Excel.Application"); });
+    QVERIFY2(error.contains(kXlsxMimeType), qPrintable(error));
+    RegisterViewer();
+    QCOMPARE(OleErrorOf([] { CreateOleObject("excel.application"); }), QString("no error"));
+}
+
+void TestExcelDesktop::eachShowWritesANewFileAndOpensIt() {
+    RegisterViewer();
+    Export("first");
+    Export("second");
+    QTRY_COMPARE_WITH_TIMEOUT(OpenedPaths().size(), 2, 30000);
+
+    const QStringList files = QDir(Dir("tmp")).entryList({"*.xlsx"}, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 2);
+    const QRegularExpression name(R"(^Planilha \d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}( \(\d+\))?\.xlsx$)");
+    QStringList texts, opened = OpenedPaths();
+    for (const QString& file : files) {
+        QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
+        const QString path = QDir(Dir("tmp")).filePath(file);
+        QVERIFY2(opened.contains(path), qPrintable(opened.join(", ")));
+        texts << ReadXlsx(path).At("A1").Value.toString();
+    }
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"first", "second"}));
+}
+
+void TestExcelDesktop::aNewFileNeverReplacesAnother() {
+    QVERIFY(QDir().mkpath(Dir("names")));
+    const std::string dir = Dir("names").toStdString();
+    const QString taken = Dir("names/Planilha taken.xlsx");
+    QVERIFY(WriteFile(taken, "keep"));
+    QCOMPARE(CreateNewFile(dir, "Planilha taken", "xlsx"), dir + "/Planilha taken (2).xlsx");
+    QCOMPARE(CreateNewFile(dir, "Planilha taken", "xlsx"), dir + "/Planilha taken (3).xlsx");
+    QCOMPARE(ReadFile(taken), QByteArray("keep"));
+    QVERIFY_THROWS_EXCEPTION(EOleError, CreateNewFile(Dir("missing").toStdString(), "x", "xlsx"));
+}
+
+QTEST_GUILESS_MAIN(TestExcelDesktop)
+#include "test_excel_desktop.moc"
