@@ -84,7 +84,8 @@ std::string Endereco(const Variant& planilha, int32_t linha, int32_t coluna) {
 void FormatarColunas(const Variant& planilha, const std::vector<TColunaExcel>& colunas, int32_t n) {
     for (size_t j = 0; j < colunas.size(); ++j) {
         const int32_t coluna = static_cast<int32_t>(j) + 1;
-        const std::string intervalo = Endereco(planilha, 2, coluna) + ":" + Endereco(planilha, n + 1, coluna);
+        std::string intervalo = Endereco(planilha, 2, coluna);  // the first cell's address is asked first
+        intervalo += ":" + Endereco(planilha, n + 1, coluna);
         const TFieldType tipo = colunas[j].Campo->DataType();
         if (CampoDecimal(tipo))
             planilha.Get("Range", {intervalo}).Put("NumberFormat", "#,##0.00");

@@ -31,6 +31,7 @@ void BoxAnswerer::Poll() {
     shown.Text = box->property("amvText").toString().toStdString();
     shown.Caption = box->property("amvCaption").toString().toStdString();
     shown.Style = box->property("amvStyle").isValid() ? box->property("amvStyle").toInt() : -1;
+    shown.WaitCursor = QApplication::overrideCursor() != nullptr;
     if (QPushButton* def = box->defaultButton()) shown.DefaultButton = box->standardButton(def);
 
     const size_t index = boxes_.size();

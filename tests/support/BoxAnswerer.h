@@ -21,6 +21,7 @@ struct ShownBox {
     int Style = -1;       // "amvStyle": the sum of the MB_ flags
     QMessageBox::StandardButton DefaultButton = QMessageBox::NoButton;
     QMessageBox::StandardButton Pressed = QMessageBox::NoButton;
+    bool WaitCursor = false;  // an application override cursor was up while it showed
 };
 
 class BoxAnswerer : public QObject {

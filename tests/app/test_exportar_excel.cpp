@@ -1,0 +1,286 @@
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/UExportarExcel.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/excel/ExcelApplication.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Screen.h"
+#include "tests/app/ListaDeTeste.h"
+#include "tests/support/BoxAnswerer.h"
+#include "tests/platform/automation/XlsxReadBack.h"
+#include "tests/support/PrivateMariaDb.h"
+#include "tests/support/ScriptedAutomation.h"
+
+namespace {
+
+const QString kPlanilha = QStringLiteral("Application.ActiveSheet");
+
+// The address of a cell, as the export asks for it.
+QStringList Endereco(int linha, int coluna) {
+    const QString celula = kPlanilha + QStringLiteral(".Cells(%1,%2)").arg(linha).arg(coluna);
+    return {"get " + celula, "call " + celula + ".AddressLocal()"};
+}
+
+QString Faixa(const QString& intervalo) { return kPlanilha + ".Range(\"" + intervalo + "\")"; }
+
+QStringList Formato(const QString& intervalo, const QString& propriedade, const QString& valor) {
+    return {"get " + Faixa(intervalo), "put " + Faixa(intervalo) + "." + propriedade + " = " + valor};
+}
+
+const QStringList kInicio = {"create Application", "call Application.Workbooks()",
+                             "call Application.Workbooks.Add()", "call Application.ActiveSheet()"};
+
+// The value array the export put into the sheet.
+VarArray ValoresEscritos(const ScriptedAutomation& excel) {
+    const auto puts = excel.CallsOf("value");
+    if (puts.size() != 1 || puts[0].Values.size() != 1) throw Exception("no single put of the values");
+    return puts[0].Values[0].AsArray();
+}
+
+QString Texto(const Variant& v) { return QString::fromStdString(v.AsString()); }
+
+}  // namespace
+
+// The Excel export against a scripted "Excel.Application" and against the
+// real provider, over lists read from the private MariaDB.
+class TestExportarExcel : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateMariaDb> db;
+
+private slots:
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        SetApplicationTitle("Apagar Mensagem na Venda");
+        db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema", "sample", "exportacao"});
+    }
+
+    // Three records and the window's five columns: the member table in
+    // order, formats before values, the range texts.
+    void sequenciaDeChamadas() {
+        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
+        ScriptedAutomation excel;
+        excel.AnswerCellAddresses();
+        int cursorDurante = -1;
+        excel.Answer("Autofit", [&](const ScriptedCall&) { return cursorDurante = Screen::Cursor(), Variant(); });
+        ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
+        BoxAnswerer caixas;
+
+        ExportarParaExcel(lista.Grade());
+
+        QStringList esperado = kInicio;
+        esperado << Endereco(2, 1) << Endereco(4, 1);  // produto_id: an integer gets no format
+        const char* colunas[] = {"B", "C", "D", "E"};
+        for (int j = 0; j < 4; ++j) {
+            const QString intervalo = QStringLiteral("$%1$2:$%1$4").arg(colunas[j]);
+            esperado << Endereco(2, j + 2) << Endereco(4, j + 2) << Formato(intervalo, "NumberFormat", "\"@\"");
+        }
+        esperado << Endereco(4, 5) << "get " + Faixa("A1:$E$4")
+                 << "put " + Faixa("A1:$E$4") + ".value = Array(0..3,0..4)"
+                 << "call Application.ActiveSheet.Columns()" << "call Application.ActiveSheet.Columns.Autofit()"
+                 << "put Application.Visible = True";
+        QCOMPARE(excel.CallTexts(), esperado);
+        QVERIFY(caixas.Boxes().empty());
+
+        const VarArray valores = ValoresEscritos(excel);
+        const QStringList titulos = {"Produto ID", "Código de Barras", "Descrição do Produto", "Msg. Venda Qel",
+                                     "Msg. Venda Vexo"};
+        for (int j = 0; j < 5; ++j) QCOMPARE(Texto(valores(0, j)), titulos[j]);
+        const QStringList primeira = {"10", "7891058001155", "ACETILCISTEÍNA 600MG ENVELOPE C/16",
+                                      "Oferecer o xarope infantil.", "Desconto PBM de 15% no cartão."};
+        for (int j = 0; j < 5; ++j) QCOMPARE(valores(1, j).VarType(), varString);
+        for (int j = 0; j < 5; ++j) QCOMPARE(Texto(valores(1, j)), primeira[j]);
+        QCOMPARE(Texto(valores(2, 1)), QStringLiteral("0007896422501"));
+        QCOMPARE(Texto(valores(3, 0)), QStringLiteral("30"));
+
+        QCOMPARE(cursorDurante, int(crHourGlass));
+        QCOMPARE(Screen::Cursor(), int(crDefault));
+        QCOMPARE(lista.Consulta().RecNo(), 1);
+        // The walk ran no handler; putting the list back on its first record ran each once.
+        QCOMPARE(lista.BeforeScrolls, 1);
+        QCOMPARE(lista.AfterScrolls, 1);
+        QVERIFY(lista.Consulta().BeforeScroll && lista.Consulta().AfterScroll);
+    }
+
+    // A hidden column and a column without a field are skipped; the
+    // following columns move left.
+    void colunasIgnoradas() {
+        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeVazia);
+        lista.Coluna("produto_id", "Produto ID", false).Coluna("nenhum", "Sem campo")
+            .Coluna("barras", "Código de Barras").Coluna("descricao", "Descrição do Produto");
+        ScriptedAutomation excel;
+        excel.AnswerCellAddresses();
+        ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
+
+        ExportarParaExcel(lista.Grade());
+
+        QStringList esperado = kInicio;
+        esperado << Endereco(2, 1) << Endereco(4, 1) << Formato("$A$2:$A$4", "NumberFormat", "\"@\"")
+                 << Endereco(2, 2) << Endereco(4, 2) << Formato("$B$2:$B$4", "NumberFormat", "\"@\"")
+                 << Endereco(4, 2) << "get " + Faixa("A1:$B$4")
+                 << "put " + Faixa("A1:$B$4") + ".value = Array(0..3,0..1)"
+                 << "call Application.ActiveSheet.Columns()" << "call Application.ActiveSheet.Columns.Autofit()"
+                 << "put Application.Visible = True";
+        QCOMPARE(excel.CallTexts(), esperado);
+        const VarArray valores = ValoresEscritos(excel);
+        QCOMPARE(Texto(valores(0, 0)), QStringLiteral("Código de Barras"));
+        QCOMPARE(Texto(valores(1, 0)), QStringLiteral("7891058001155"));
+        QCOMPARE(Texto(valores(0, 1)), QStringLiteral("Descrição do Produto"));
+    }
+
+    // Each kind's element and format; a cell that fails stays empty while
+    // the rest of its row and column is written.
+    void tiposDeCampo() {
+        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::GradeVazia);
+        lista.Coluna("ordem", "Ordem").Coluna("codigo", "Código").Coluna("valor", "Valor")
+            .Coluna("quando", "Quando").Coluna("grande", "Grande");
+        ScriptedAutomation excel;
+        excel.AnswerCellAddresses();
+        ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
+
+        ExportarParaExcel(lista.Grade());
+
+        QStringList formatos;
+        for (const ScriptedCall& c : excel.Calls())
+            if (c.Kind == ScriptedCallKind::Put && c.Member != "value" && c.Member != "Visible")
+                formatos << QString::fromStdString(c.Text());
+        QCOMPARE(formatos, (QStringList{"put " + Faixa("$B$2:$B$5") + ".NumberFormat = \"@\"",
+                                        "put " + Faixa("$C$2:$C$5") + ".NumberFormat = \"#,##0.00\"",
+                                        "put " + Faixa("$D$2:$D$5") + ".HorizontalAlignment = -4152"}));
+
+        const VarArray v = ValoresEscritos(excel);
+        QCOMPARE(Texto(v(1, 1)), QStringLiteral("0012345"));
+        // Decimals: the currency amount rounded half to even, as numbers.
+        const double decimais[] = {2.12, 2.14, -2.12, 0.0};
+        for (int r = 1; r <= 4; ++r) {
+            QCOMPARE(v(r, 2).VarType(), varDouble);
+            QCOMPARE(v(r, 2).AsDouble(), decimais[r - 1]);
+        }
+        QCOMPARE(Texto(v(1, 3)), QStringLiteral("12/31/1899"));
+        QVERIFY(v(2, 3).IsEmpty());  // the zero date fails on its own
+        QCOMPARE(Texto(v(3, 3)), QStringLiteral("03/07/2024"));
+        QCOMPARE(v(4, 3).VarType(), varString);
+        QCOMPARE(Texto(v(4, 3)), QString());
+        QCOMPARE(Texto(v(2, 0)), QStringLiteral("2"));  // the rest of the failing row is written
+        QCOMPARE(Texto(v(2, 1)), QStringLiteral("0000007"));
+        QCOMPARE(Texto(v(1, 4)), QStringLiteral("9007199254740993"));
+        QCOMPARE(Texto(v(4, 4)), QString());
+    }
+
+    // Excel cannot start: the error leaves, nothing is shown, the cursor is
+    // the default.
+    void falhaNoInicio_data() {
+        QTest::addColumn<QString>("membro");
+        for (const char* m : {"CreateOleObject", "Workbooks", "Add", "ActiveSheet"}) QTest::newRow(m) << m;
+    }
+    void falhaNoInicio() {
+        QFETCH(QString, membro);
+        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
+        ScriptedAutomation excel;
+        excel.FailOn(membro.toStdString(), 1, "Sem Excel");
+        ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
+        BoxAnswerer caixas;
+
+        QVERIFY_THROWS_EXCEPTION(EOleError, ExportarParaExcel(lista.Grade()));
+
+        QVERIFY(caixas.Boxes().empty());
+        QCOMPARE(Screen::Cursor(), int(crDefault));
+        QVERIFY(excel.CallsOf("Cells").empty());
+    }
+
+    // A failure after the start: the error box, a normal return, the list
+    // back on its first record with its handlers, Excel not made visible.
+    void falhaNoMeio_data() {
+        QTest::addColumn<QString>("membro");
+        QTest::addColumn<int>("ocorrencia");
+        QTest::newRow("endereço") << "AddressLocal" << 3;
+        QTest::newRow("formato") << "NumberFormat" << 2;
+        QTest::newRow("valores") << "value" << 1;
+        QTest::newRow("largura") << "Autofit" << 1;
+    }
+    void falhaNoMeio() {
+        QFETCH(QString, membro);
+        QFETCH(int, ocorrencia);
+        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
+        ScriptedAutomation excel;
+        excel.AnswerCellAddresses();
+        excel.FailOn(membro.toStdString(), ocorrencia, "Falha do Excel");
+        ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
+        BoxAnswerer caixas;
+
+        ExportarParaExcel(lista.Grade());
+
+        QCOMPARE(caixas.Boxes().size(), size_t(1));
+        QCOMPARE(caixas.Boxes()[0].Text,
+                 std::string("Ocorreu uma falha durande a geração do arquivo.\r\nErro: Falha do Excel"));
+        QCOMPARE(caixas.Boxes()[0].Caption, std::string("Erro..."));
+        QCOMPARE(caixas.Boxes()[0].Style, 16);
+        QVERIFY(excel.CallsOf("Visible").empty());
+        QCOMPARE(Screen::Cursor(), int(crDefault));
+        QCOMPARE(lista.Consulta().RecNo(), 1);
+        QCOMPARE(lista.BeforeScrolls, 1);
+        QCOMPARE(lista.AfterScrolls, 1);
+    }
+
+    // No data: the information box, nothing written, Excel left hidden.
+    void semDados() {
+        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos WHERE ordem < 0", ListaDeTeste::GradeVazia);
+        lista.Coluna("ordem", "Ordem");
+        ScriptedAutomation excel;
+        ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
+        BoxAnswerer caixas;
+
+        ExportarParaExcel(lista.Grade());
+
+        QCOMPARE(caixas.Texts(), std::vector<std::string>{"Não há dados para serem exportados."});
+        QCOMPARE(caixas.Boxes()[0].Caption, std::string("Informação..."));
+        QCOMPARE(caixas.Boxes()[0].Style, 64);
+        QCOMPARE(excel.CallTexts(), kInicio);
+        QCOMPARE(Screen::Cursor(), int(crDefault));
+    }
+
+    // The real provider writes the workbook; openpyxl reads it back.
+    void pastaDeTrabalhoReal() {
+        QTemporaryDir pasta;
+        const std::string arquivo = pasta.filePath("exportacao.xlsx").toStdString();
+        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::GradeVazia);
+        lista.Coluna("ordem", "Ordem").Coluna("codigo", "Código").Coluna("valor", "Valor")
+            .Coluna("quando", "Quando");
+        ScopedAutomationProvider provedor("Excel.Application",
+                                          [arquivo] { return CreateExcelApplicationSavingTo(arquivo); });
+        BoxAnswerer caixas;
+
+        ExportarParaExcel(lista.Grade());
+        QVERIFY(caixas.Boxes().empty());
+
+        QString erro;
+        const XlsxSheet folha = ReadXlsx(QString::fromStdString(arquivo), &erro);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QCOMPARE(folha.MaxRow, 5);
+        QCOMPARE(folha.At("A1").Value.toString(), QStringLiteral("Ordem"));
+        QCOMPARE(folha.At("B1").Value.toString(), QStringLiteral("Código"));
+        QCOMPARE(folha.At("D1").Value.toString(), QStringLiteral("Quando"));
+        QCOMPARE(folha.At("C1").NumberFormat, QStringLiteral("General"));  // titles take no format
+        // Leading zeros kept under "@", down to the last data row.
+        QCOMPARE(folha.At("B2").Value.toString(), QStringLiteral("0012345"));
+        QCOMPARE(folha.At("B2").Type, QStringLiteral("s"));
+        QCOMPARE(folha.At("B2").NumberFormat, QStringLiteral("@"));
+        QCOMPARE(folha.At("B5").NumberFormat, QStringLiteral("@"));
+        // A decimal rounded half to even, stored as a number.
+        QCOMPARE(folha.At("C2").Type, QStringLiteral("n"));
+        QCOMPARE(folha.At("C2").Value.toDouble(), 2.12);
+        QCOMPARE(folha.At("C3").Value.toDouble(), 2.14);
+        QCOMPARE(folha.At("C2").NumberFormat, QStringLiteral("#,##0.00"));
+        QCOMPARE(folha.At("C5").NumberFormat, QStringLiteral("#,##0.00"));
+        // Dates as "MM/dd/yyyy" text aligned right; a NULL date empty.
+        QCOMPARE(folha.At("D4").Value.toString(), QStringLiteral("03/07/2024"));
+        QCOMPARE(folha.At("D4").Type, QStringLiteral("s"));
+        QCOMPARE(folha.At("D4").Alignment, QStringLiteral("right"));
+        QCOMPARE(folha.At("D5").PythonType, QStringLiteral("NoneType"));
+        QCOMPARE(folha.At("D5").Alignment, QStringLiteral("right"));
+    }
+};
+
+QTEST_MAIN(TestExportarExcel)
+#include "test_exportar_excel.moc"

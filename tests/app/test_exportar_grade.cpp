@@ -1,0 +1,101 @@
+#include <QtTest>
+
+#include "app/UExportarGrade.h"
+#include "platform/automation/Automation.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Screen.h"
+#include "tests/app/ListaDeTeste.h"
+#include "tests/support/BoxAnswerer.h"
+#include "tests/support/PrivateMariaDb.h"
+#include "tests/support/ScriptedAutomation.h"
+
+namespace {
+const QString kPergunta =
+    QStringLiteral("Ocorreu um erro na tentativa de abertura do excel! Deseja prosseguir mesmo assim?");
+}
+
+// The routes of the export: Excel, the Office suite when Excel cannot
+// start, the question when neither can.
+class TestExportarGrade : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateMariaDb> db;
+
+private slots:
+    void initTestCase() {
+        SetApplicationTitle("Apagar Mensagem na Venda");
+        db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema", "sample"});
+    }
+
+    void rotas_data() {
+        QTest::addColumn<QString>("falhaExcel");    // the Excel member that fails; empty: none
+        QTest::addColumn<QString>("falhaOffice");   // the same for the Office suite
+        QTest::addColumn<int>("resposta");          // to the question, after the Office's message
+        QTest::addColumn<bool>("aborta");
+        QTest::addColumn<QStringList>("caixas");    // the texts shown, in order
+        QTest::addColumn<bool>("excelVisivel");
+        QTest::addColumn<bool>("officeVisivel");
+
+        const int sim = QMessageBox::Yes, nao = QMessageBox::No;
+        QTest::newRow("excel funciona") << "" << "" << sim << false << QStringList{} << true << false;
+        QTest::newRow("excel falha, office funciona")
+            << "CreateOleObject" << "" << sim << false << QStringList{} << false << true;
+        QTest::newRow("excel sem planilha, office funciona")
+            << "ActiveSheet" << "" << sim << false << QStringList{} << false << true;
+        const QStringList ambos = {"Não foi possivel abrir o office!", kPergunta};
+        QTest::newRow("ambos falham, sim") << "CreateOleObject" << "CreateOleObject" << sim << false << ambos
+                                           << false << false;
+        QTest::newRow("ambos falham, não") << "CreateOleObject" << "LoadComponentFromURL" << nao << true << ambos
+                                           << false << false;
+        QTest::newRow("excel falha no meio")
+            << "Autofit" << "" << sim << false
+            << QStringList{"Ocorreu uma falha durande a geração do arquivo.\r\nErro: Scripted failure"} << false
+            << false;
+    }
+    void rotas() {
+        QFETCH(QString, falhaExcel);
+        QFETCH(QString, falhaOffice);
+        QFETCH(int, resposta);
+        QFETCH(bool, aborta);
+        QFETCH(QStringList, caixas);
+        QFETCH(bool, excelVisivel);
+        QFETCH(bool, officeVisivel);
+
+        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
+        ScriptedAutomation excel;
+        excel.AnswerCellAddresses();
+        if (!falhaExcel.isEmpty()) excel.FailOn(falhaExcel.toStdString());
+        ScriptedAutomation office("ServiceManager");
+        if (!falhaOffice.isEmpty()) office.FailOn(falhaOffice.toStdString());
+        ScopedAutomationProvider usaExcel("Excel.Application", excel.Factory());
+        ScopedAutomationProvider usaOffice("com.sun.star.ServiceManager", office.Factory());
+        BoxAnswerer respostas({QMessageBox::Ok, QMessageBox::StandardButton(resposta)});
+
+        bool abortou = false;
+        try {
+            ExportarGrade(lista.Grade());
+        } catch (const EAbort&) {
+            abortou = true;
+        }
+
+        QCOMPARE(abortou, aborta);
+        QStringList mostradas;
+        for (const std::string& t : respostas.Texts()) mostradas << QString::fromStdString(t);
+        QCOMPARE(mostradas, caixas);
+        QCOMPARE(excel.CallsOf("Visible").size(), size_t(excelVisivel));
+        QCOMPARE(office.CallsOf("setVisible").size(), size_t(officeVisivel));
+        // The Office suite is started only when Excel could not start.
+        const bool excelIniciou = excel.CallsOf("ActiveSheet").size() == 1 && !excel.CallsOf("ActiveSheet")[0].Failed;
+        QCOMPARE(office.Calls().empty(), excelIniciou);
+        QCOMPARE(Screen::Cursor(), int(crDefault));
+        if (caixas.size() == 2) {
+            const ShownBox& pergunta = respostas.Boxes()[1];
+            QCOMPARE(pergunta.Caption, std::string("Confirmação..."));
+            QCOMPARE(pergunta.Style, 36);
+            QCOMPARE(pergunta.DefaultButton, QMessageBox::Yes);
+        }
+    }
+};
+
+QTEST_MAIN(TestExportarGrade)
+#include "test_exportar_grade.moc"
