@@ -1,0 +1,54 @@
+#include "tests/support/DesktopSandbox.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+const char kXlsx[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+}
+}  // namespace
+
+DesktopSandbox::DesktopSandbox() {
+    for (const char* d : {"home", "data/applications", "config", "system-data", "system-config", "tmp"})
+        QDir().mkpath(Dir(d));
+    qputenv("HOME", Dir("home").toUtf8());
+    qputenv("XDG_DATA_HOME", Dir("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", Dir("config").toUtf8());
+    qputenv("XDG_DATA_DIRS", Dir("system-data").toUtf8());  // none of the machine's own programs
+    qputenv("XDG_CONFIG_DIRS", Dir("system-config").toUtf8());
+    qputenv("TMPDIR", Dir("tmp").toUtf8());
+    for (const char* v : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                          "MATE_DESKTOP_SESSION_ID", "BROWSER", "WAYLAND_DISPLAY"})
+        qunsetenv(v);
+    qputenv("DISPLAY", ":97");
+}
+
+void DesktopSandbox::RegisterXlsxViewer() {
+    const QString script = Dir("viewer.sh");
+    Write(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Dir("opened.txt").toUtf8() + "'\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Write(Dir("data/applications/amv-test-viewer.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" + script.toUtf8() + " %f\nMimeType=" +
+              kXlsx + ";\n");
+    QProcess::execute("xdg-mime", {"default", "amv-test-viewer.desktop", kXlsx});
+}
+
+QStringList DesktopSandbox::OpenedPaths(int expected) const {
+    QDeadlineTimer deadline(10000);
+    QStringList paths;
+    do {
+        QFile f(Dir("opened.txt"));
+        paths = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts)
+                                            : QStringList();
+        if (paths.size() >= expected) break;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return paths;
+}
