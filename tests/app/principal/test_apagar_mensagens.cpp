@@ -234,6 +234,23 @@ private slots:
                  std::string("2"));
     }
 
+    void idQueNaoEInteiroNaoEntraNoComando() {
+        // A database whose ids are text could splice anything into the statement.
+        db->Exec("ALTER TABLE produto MODIFY produto_id VARCHAR(40) NOT NULL;"
+                 " UPDATE produto SET produto_id = '0) OR (1=1' WHERE produto_id = '190'");
+        JanelaDeTeste t(IniDaLoja(*db, FilialMatriz("1")));
+        t.Mostrar();
+        BoxAnswerer caixas({QMessageBox::Yes});
+        Clicar(t);
+        db->Exec("DROP TABLE produto");
+        db->Load("schema");
+        QCOMPARE(caixas.Boxes().size(), size_t(2));
+        QCOMPARE(caixas.Boxes()[1].Caption, std::string("Erro..."));
+        QVERIFY(caixas.Boxes()[1].Text.starts_with("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: "));
+        QVERIFY(Atualizacoes().isEmpty());
+        QVERIFY(t.janela->btnApagarMensagem->isEnabled());
+    }
+
     void f3ECliquesNadaFazemDuranteAExecucao() {
         JanelaDeTeste t(IniDaLoja(*db, FilialMatriz("1")));
         t.Mostrar();
