@@ -52,7 +52,10 @@ CellRect ParseRangeAddress(std::string_view address) {
     bool ok = ReadCell(text, rect.Top, rect.Left);
     rect.Bottom = rect.Top;
     rect.Right = rect.Left;
-    if (ok && !text.empty()) ok = text.front() == ':' && (text.remove_prefix(1), ReadCell(text, rect.Bottom, rect.Right));
+    if (ok && !text.empty() && text.front() == ':') {
+        text.remove_prefix(1);
+        ok = ReadCell(text, rect.Bottom, rect.Right);
+    }
     if (!ok || !text.empty()) throw EOleError("Invalid range address \"" + std::string(address) + "\"");
     if (rect.Bottom < rect.Top) std::swap(rect.Top, rect.Bottom);
     if (rect.Right < rect.Left) std::swap(rect.Left, rect.Right);

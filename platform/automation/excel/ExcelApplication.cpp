@@ -57,11 +57,17 @@ class RangeObject : public DispatchObject {
 public:
     RangeObject(std::shared_ptr<Sheet> sheet, CellRect rect)
         : DispatchObject("Range"), sheet_(std::move(sheet)), rect_(rect) {
-        const auto value = [this](Args& a) { return RequireArgs("Value", a, 0), Value(); };
+        const auto value = [this](Args& a) {
+            RequireArgs("Value", a, 0);
+            return Value();
+        };
         const auto putValue = [this](Variant v) { sheet_->PutValue(rect_, std::move(v)); };
         AddMember("Value", value, putValue);
         AddMember("Value2", value, putValue);
-        const auto format = [this](Args& a) { return RequireArgs("NumberFormat", a, 0), NumberFormat(); };
+        const auto format = [this](Args& a) {
+            RequireArgs("NumberFormat", a, 0);
+            return NumberFormat();
+        };
         const auto putFormat = [this](Variant v) { sheet_->PutNumberFormat(rect_, FileNumberFormat(v.AsString())); };
         AddMember("NumberFormat", format, putFormat);
         AddMember("NumberFormatLocal", format, putFormat);
@@ -124,7 +130,10 @@ public:
     explicit WorksheetObject(std::shared_ptr<Sheet> sheet) : DispatchObject("Worksheet"), sheet_(std::move(sheet)) {
         AddMember("Cells", [this](Args& a) { return Cells(a); });
         AddMember("Range", [this](Args& a) { return Range(a); });
-        AddMember("Columns", [this](Args& a) { return RequireArgs("Columns", a, 0), Object<ColumnsObject>(sheet_); });
+        AddMember("Columns", [this](Args& a) {
+            RequireArgs("Columns", a, 0);
+            return Object<ColumnsObject>(sheet_);
+        });
         AddMember("Name", [this](Args&) { return Variant(sheet_->Name()); });
     }
 
@@ -194,7 +203,10 @@ class ApplicationObject : public DispatchObject {
 public:
     explicit ApplicationObject(ShowWorkbook show) : DispatchObject("Application"), app_(std::make_shared<ApplicationModel>()) {
         app_->Show = std::move(show);
-        AddMember("Workbooks", [this](Args& a) { return RequireArgs("Workbooks", a, 0), Object<WorkbooksObject>(app_); });
+        AddMember("Workbooks", [this](Args& a) {
+            RequireArgs("Workbooks", a, 0);
+            return Object<WorkbooksObject>(app_);
+        });
         AddMember("ActiveWorkbook", [this](Args&) { return Object<WorkbookObject>(ActiveWorkbook()); });
         AddMember("ActiveSheet", [this](Args&) { return Object<WorksheetObject>(ActiveWorkbook()->Sheets.front()); });
         AddMember(

@@ -37,8 +37,10 @@ const Variant* ElementAt(const CellRect& rect, const Variant& value, int32_t row
 size_t TextWidth(const std::string& text) {
     size_t widest = 0, line = 0;
     for (const char c : text) {
-        if (c == '\n') widest = std::max(widest, line), line = 0;
-        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++line;  // count code points
+        if (c == '\n') {
+            widest = std::max(widest, line);
+            line = 0;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++line;  // count code points
     }
     return std::max(widest, line);
 }
