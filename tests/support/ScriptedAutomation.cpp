@@ -54,7 +54,7 @@ namespace {
 
 class ScriptedObject : public IDispatch {
 public:
-    ScriptedObject(std::shared_ptr<ScriptedAutomation::State> state, std::string path, std::vector<Variant> origin)
+    ScriptedObject(std::weak_ptr<ScriptedAutomation::State> state, std::string path, std::vector<Variant> origin)
         : state_(std::move(state)), path_(std::move(path)), origin_(std::move(origin)) {}
 
     const std::string& Path() const { return path_; }
@@ -62,7 +62,9 @@ public:
     Variant Invoke(std::string_view member, InvokeKind kind, std::vector<Variant> args) override;
 
 private:
-    std::shared_ptr<ScriptedAutomation::State> state_;
+    // Weak: the record holds objects passed as arguments, and these must not
+    // keep the record alive.
+    std::weak_ptr<ScriptedAutomation::State> state_;
     std::string path_;
     std::vector<Variant> origin_;
 };
@@ -108,6 +110,8 @@ ScriptedCallKind KindOf(InvokeKind kind) {
 }
 
 Variant ScriptedObject::Invoke(std::string_view member, InvokeKind kind, std::vector<Variant> args) {
+    const auto state = state_.lock();
+    if (!state) throw EOleError("The scripted automation provider is gone");
     ScriptedCall call;
     call.Object = path_;
     call.Member = std::string(member);
@@ -115,12 +119,13 @@ Variant ScriptedObject::Invoke(std::string_view member, InvokeKind kind, std::ve
     for (const Variant& arg : args) call.Args.push_back(Rendered(arg));
     call.Values = std::move(args);
     call.ObjectArgs = origin_;
-    const ScriptedCall& recorded = state_->Record(std::move(call));
+    const ScriptedCall& recorded = state->Record(std::move(call));
     if (kind == InvokeKind::PropertyPut) return {};
-    const auto answer = state_->Answers.find(LowerCaseName(member));
-    if (answer != state_->Answers.end()) return answer->second(recorded);
+    const auto answer = state->Answers.find(LowerCaseName(member));
+    if (answer != state->Answers.end()) return answer->second(recorded);
     const std::string name = recorded.Args.empty() ? recorded.Member : recorded.Member + "(" + Joined(recorded.Args) + ")";
-    return Variant(std::shared_ptr<IDispatch>(std::make_shared<ScriptedObject>(state_, path_ + "." + name, recorded.Values)));
+    return Variant(
+        std::shared_ptr<IDispatch>(std::make_shared<ScriptedObject>(state_, path_ + "." + name, recorded.Values)));
 }
 
 }  // namespace

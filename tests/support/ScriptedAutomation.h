@@ -22,6 +22,9 @@
 // By default a method or a get returns a new scripted object named after the
 // member and its arguments ("Workbooks", "Cells(2,1)", "Range(\"$B$2:$B$11\")"),
 // whose path is its parent's path, a ".", and that name.
+//
+// The ScriptedAutomation must outlive the calls: once it is gone its objects
+// raise EOleError.
 
 #include <QStringList>
 #include <functional>
@@ -80,5 +83,5 @@ public:
 
 private:
     std::shared_ptr<State> state_;
-    std::shared_ptr<IDispatch> root_;  // holds the state; the state holds it weakly
+    std::shared_ptr<IDispatch> root_;  // the state holds it weakly
 };
