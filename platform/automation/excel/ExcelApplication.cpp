@@ -64,13 +64,12 @@ public:
         const auto putValue = [this](Variant v) { sheet_->PutValue(rect_, std::move(v)); };
         AddMember("Value", value, putValue);
         AddMember("Value2", value, putValue);
-        const auto format = [this](Args& a) {
-            RequireArgs("NumberFormat", a, 0);
-            return NumberFormat();
-        };
-        const auto putFormat = [this](Variant v) { sheet_->PutNumberFormat(rect_, FileNumberFormat(v.AsString())); };
-        AddMember("NumberFormat", format, putFormat);
-        AddMember("NumberFormatLocal", format, putFormat);
+        AddMember(
+            "NumberFormat", [this](Args&) { return Variant(NumberFormat()); },
+            [this](Variant v) { sheet_->PutNumberFormat(rect_, v.AsString()); });
+        AddMember(
+            "NumberFormatLocal", [this](Args&) { return Variant(LocalNumberFormat(NumberFormat())); },
+            [this](Variant v) { sheet_->PutNumberFormat(rect_, FileNumberFormat(v.AsString())); });
         AddMember(
             "HorizontalAlignment",
             [this](Args& a) {
@@ -103,9 +102,10 @@ private:
         return Variant(std::move(values));
     }
 
-    Variant NumberFormat() const {
+    // The format of the first cell, in the file's syntax.
+    std::string NumberFormat() const {
         const int format = sheet_->StyleAt(rect_.Top, rect_.Left).NumberFormat;
-        return Variant(format < 0 ? std::string("General") : LocalNumberFormat(sheet_->NumberFormat(format)));
+        return format < 0 ? std::string("General") : sheet_->NumberFormat(format);
     }
 
     std::shared_ptr<Sheet> sheet_;

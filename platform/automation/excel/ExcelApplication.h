@@ -7,8 +7,9 @@
 //   Workbooks    Add (returns the new workbook, which becomes the active one), Count
 //   Workbook     ActiveSheet, SaveAs(path)
 //   Worksheet    Cells(row, column), Range(address) or Range(cell1, cell2), Columns, Name
-//   Range        Value and Value2 (put, get), NumberFormat and NumberFormatLocal
-//                (put, get; in the user's language, see LocalNumberFormat.h),
+//   Range        Value and Value2 (put, get), NumberFormat (put, get; as the
+//                file holds it: "#,##0.00", "@"), NumberFormatLocal (put, get;
+//                in the user's locale, "#.##0,00" in Brazil: LocalNumberFormat.h),
 //                HorizontalAlignment (put, get: -4131 left, -4108 center,
 //                -4152 right, 1 general), Address and AddressLocal ("$A$1",
 //                "$A$1:$C$4"), Row, Column

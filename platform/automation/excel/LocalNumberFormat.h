@@ -1,9 +1,9 @@
 #pragma once
-// Number formats in the user's language. Excel takes a format through
-// automation as the user writes it: where the decimal separator is a comma
-// (Portuguese, "#.##0,00") the comma is the decimal point and the full stop
-// groups thousands. The file always holds the format with "." for the
-// decimal point and "," for grouping ("#,##0.00").
+// Number formats in the user's language (Range.NumberFormatLocal): where the
+// decimal separator is a comma (Portuguese, "#.##0,00") the comma is the
+// decimal point and the full stop groups thousands. The file always holds
+// the format with "." for the decimal point and "," for grouping
+// ("#,##0.00"), which is how Range.NumberFormat takes it.
 
 #include <string>
 #include <string_view>

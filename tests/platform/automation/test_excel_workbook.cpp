@@ -253,13 +253,16 @@ void TestExcelWorkbook::numberFormatsInThePortugueseLocale() {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
     const Variant range = sheet_.Get("Range", {"A1:A2"});
-    range.Put("NumberFormat", "#.##0,00");
+    range.Put("NumberFormatLocal", "#.##0,00");
     range.Put("Value", Table(0, 0, {{1234.5}, {"texto"}}));
-    sheet_.Get("Range", {"B1"}).Put("NumberFormat", "0,0 \"m.\"");
-    QCOMPARE(QString::fromStdString(range.Get("NumberFormat").AsString()), QString("#.##0,00"));
+    sheet_.Get("Range", {"B1"}).Put("NumberFormatLocal", "0,0 \"m.\"");
+    sheet_.Get("Range", {"C1"}).Put("NumberFormat", "#,##0.00");  // the file's syntax, whatever the locale
+    QCOMPARE(QString::fromStdString(range.Get("NumberFormatLocal").AsString()), QString("#.##0,00"));
+    QCOMPARE(QString::fromStdString(range.Get("NumberFormat").AsString()), QString("#,##0.00"));
     const XlsxSheet sheet = Show();
     QCOMPARE(sheet.At("A1").NumberFormat, QString("#,##0.00"));
     QCOMPARE(sheet.At("B1").NumberFormat, QString("0.0 \"m.\""));  // quoted text stays as written
+    QCOMPARE(sheet.At("C1").NumberFormat, QString("#,##0.00"));
 }
 
 void TestExcelWorkbook::saveAsWritesTheChosenPath() {
