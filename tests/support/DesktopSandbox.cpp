@@ -30,6 +30,13 @@ DesktopSandbox::DesktopSandbox() {
     qputenv("DISPLAY", ":97");
 }
 
+void DesktopSandbox::Reset() {
+    qputenv("DISPLAY", ":97");
+    qunsetenv("WAYLAND_DISPLAY");
+    for (const char* f : {"data/applications/amv-test-viewer.desktop", "config/mimeapps.list", "opened.txt"})
+        QFile::remove(Dir(f));
+}
+
 void DesktopSandbox::RegisterXlsxViewer() {
     const QString script = Dir("viewer.sh");
     Write(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Dir("opened.txt").toUtf8() + "'\n");

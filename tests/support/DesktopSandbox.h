@@ -12,6 +12,8 @@ public:
     QString Dir(const QString& name) const { return home_.filePath(name); }
     // Registers the recording viewer as the desktop's program for .xlsx files.
     void RegisterXlsxViewer();
+    // Back to a desktop with a display, no viewer registered, nothing opened.
+    void Reset();
     // The paths the viewer was given, in order (waits a little for the last one).
     QStringList OpenedPaths(int expected = 0) const;
 

@@ -8,6 +8,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/automation/excel/Desktop.h"
 #include "tests/platform/automation/XlsxReadBack.h"
+#include "tests/support/DesktopSandbox.h"
 
 namespace {
 
@@ -44,53 +45,21 @@ private slots:
     void aNewFileNeverReplacesAnother();
 
 private:
-    QString Dir(const QString& name) const { return home_.filePath(name); }
-    void RegisterViewer();
-    QStringList OpenedPaths() const;
+    QString Dir(const QString& name) const { return desktop_.Dir(name); }
+    void RegisterViewer() { desktop_.RegisterXlsxViewer(); }
+    QStringList OpenedPaths() const { return desktop_.OpenedPaths(); }
     // One export: a new application, a value in A1, Visible = True.
     void Export(const std::string& text);
 
-    QTemporaryDir home_;
+    DesktopSandbox desktop_;
 };
 
 void TestExcelDesktop::initTestCase() {
-    QVERIFY(home_.isValid());
-    for (const char* dir : {"home", "data/applications", "config", "system-data", "system-config", "tmp"})
-        QVERIFY(QDir().mkpath(Dir(dir)));
-    qputenv("HOME", Dir("home").toUtf8());
-    qputenv("XDG_DATA_HOME", Dir("data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", Dir("config").toUtf8());
-    qputenv("XDG_DATA_DIRS", Dir("system-data").toUtf8());  // no program of the machine's own
-    qputenv("XDG_CONFIG_DIRS", Dir("system-config").toUtf8());
-    qputenv("TMPDIR", Dir("tmp").toUtf8());
-    for (const char* desktop : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                "GNOME_DESKTOP_SESSION_ID", "MATE_DESKTOP_SESSION_ID", "BROWSER"})
-        qunsetenv(desktop);
     QCOMPARE(QDir::tempPath(), Dir("tmp"));
     RegisterStandardAutomationProviders();
 }
 
-void TestExcelDesktop::init() {
-    qputenv("DISPLAY", ":97");
-    qunsetenv("WAYLAND_DISPLAY");
-    QFile::remove(Dir("data/applications/amv-test-viewer.desktop"));
-    QFile::remove(Dir("config/mimeapps.list"));
-    QFile::remove(Dir("opened.txt"));
-}
-
-void TestExcelDesktop::RegisterViewer() {
-    const QString script = Dir("viewer.sh");
-    QVERIFY(WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Dir("opened.txt").toUtf8() + "'\n"));
-    QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QVERIFY(WriteFile(Dir("data/applications/amv-test-viewer.desktop"),
-                      "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" + script.toUtf8() +
-                          " %f\nMimeType=" + kXlsxMimeType + ";\n"));
-    QCOMPARE(QProcess::execute("xdg-mime", {"default", "amv-test-viewer.desktop", kXlsxMimeType}), 0);
-}
-
-QStringList TestExcelDesktop::OpenedPaths() const {
-    return QString::fromUtf8(ReadFile(Dir("opened.txt"))).split('\n', Qt::SkipEmptyParts);
-}
+void TestExcelDesktop::init() { desktop_.Reset(); }
 
 void TestExcelDesktop::Export(const std::string& text) {
     const Variant app = CreateOleObject("Excel.Application");
