@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "common/util.h"
 #include "platform/automation/Automation.h"
@@ -69,12 +70,18 @@ int32_t ChaveDoFormato(const TField* campo) {
     return 0;
 }
 
-// Element 0 the titles, element r the record numbered r: each a copy of the
-// row buffer. Walks the list from its current (first) record.
+// Element 0 the titles, element r the record numbered r, each the row
+// buffer when its row is complete. The buffer goes into the data array
+// whole and a new empty one takes its place: the same as storing a copy,
+// without copying every text. Walks the list from its current (first) record.
 void PreencherDados(VarArray& dadosPlanilha, TMyQuery& dados, const std::vector<TColunaOffice>& colunas) {
-    VarArray linha({{0, static_cast<int32_t>(colunas.size()) - 1}});
+    const VarArray::Bound limites{0, static_cast<int32_t>(colunas.size()) - 1};
+    VarArray linha({limites});
+    const auto guardar = [&](int32_t elemento) {
+        dadosPlanilha(elemento) = std::exchange(linha, VarArray({limites}));
+    };
     for (size_t j = 0; j < colunas.size(); ++j) linha(static_cast<int32_t>(j)) = colunas[j].Coluna->Title.Caption;
-    dadosPlanilha(0) = linha;
+    guardar(0);
     while (!dados.Eof()) {
         for (size_t j = 0; j < colunas.size(); ++j) {
             Variant& celula = linha(static_cast<int32_t>(j));
@@ -85,7 +92,7 @@ void PreencherDados(VarArray& dadosPlanilha, TMyQuery& dados, const std::vector<
                 // A value that cannot be read or converted leaves its cell empty.
             }
         }
-        dadosPlanilha(dados.RecNo()) = linha;
+        guardar(dados.RecNo());
         dados.Next();
     }
 }
