@@ -96,6 +96,22 @@ void FormatarColunas(const Variant& planilha, const std::vector<TColunaExcel>& c
     }
 }
 
+// The sheet filled: the value array built while walking the list with its
+// scroll handlers detached (they are back when this returns, in whatever
+// way), the formats, then every value in one put, then the widths.
+void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vector<TColunaExcel>& colunas) {
+    const int32_t n = dados.RecordCount();
+    const int32_t c = static_cast<int32_t>(colunas.size());
+    Variant valores = VarArrayCreate({{0, n}, {0, c - 1}});
+    TScrollEventsDetached eventosDesligados(dados);
+    dados.First();
+    PreencherValores(valores.AsArray(), dados, colunas);
+    FormatarColunas(planilha, colunas, n);
+    const std::string intervalo = "A1:" + Endereco(planilha, n + 1, c);
+    planilha.Get("Range", {intervalo}).Put("value", std::move(valores));
+    planilha.Call("Columns").Call("Autofit");
+}
+
 }  // namespace
 
 void ExportarParaExcel(TDBGrid& grade) {
@@ -113,19 +129,7 @@ void ExportarParaExcel(TDBGrid& grade) {
             MensagemInformacao("Não há dados para serem exportados.");
             return;
         }
-        const std::vector<TColunaExcel> colunas = ColunasExportadas(grade);
-        const int32_t n = dados->RecordCount();
-        const int32_t c = static_cast<int32_t>(colunas.size());
-        Variant valores = VarArrayCreate({{0, n}, {0, c - 1}});
-        {
-            TScrollEventsDetached eventosDesligados(*dados);
-            dados->First();
-            PreencherValores(valores.AsArray(), *dados, colunas);
-            FormatarColunas(planilha, colunas, n);
-            const std::string intervalo = "A1:" + Endereco(planilha, n + 1, c);
-            planilha.Get("Range", {intervalo}).Put("value", std::move(valores));
-            planilha.Call("Columns").Call("Autofit");
-        }
+        PreencherPlanilha(planilha, *dados, ColunasExportadas(grade));
         dados->First();
         excel.Put("Visible", true);
     } catch (const std::exception& erro) {

@@ -156,6 +156,30 @@ TDocumentoOffice AbrirDocumento() {
     }
 }
 
+// The one call that hands the sheet every value: columns 0 to C - 1, rows 0 to N.
+void EscreverDados(const Variant& planilha, int32_t c, int32_t n, Variant dadosPlanilha) {
+    const int32_t ultimaLinha = EscolherValor(true, n, n - 1).AsInteger();
+    const Variant faixa = planilha.Call("getCellRangeByPosition", {int32_t{0}, int32_t{0}, c - 1, ultimaLinha});
+    std::vector<Variant> argumentos;
+    argumentos.push_back(std::move(dadosPlanilha));  // an initializer list would copy the array
+    faixa.Call("setDataArray", std::move(argumentos));
+}
+
+// The hidden document filled and formatted, the list walked with its scroll
+// handlers detached (they are back when this returns, in whatever way).
+void PreencherDocumento(const TDocumentoOffice& office, TMyQuery& dados, const std::vector<TColunaOffice>& colunas) {
+    const int32_t n = dados.RecordCount();
+    const int32_t primeiro = EscolherValor(true, int32_t{0}, int32_t{1}).AsInteger();
+    Variant dadosPlanilha = VarArrayCreate({{primeiro, n}});
+    TScrollEventsDetached eventosDesligados(dados);
+    dados.First();
+    PreencherDados(dadosPlanilha.AsArray(), dados, colunas);
+    FormatarColunas(office.Gerenciador, office.Documento, colunas, n);
+    IrParaCelula(office.Gerenciador, office.Documento, "$A$1");
+    EscreverDados(office.Planilha, static_cast<int32_t>(colunas.size()), n, std::move(dadosPlanilha));
+    office.Documento.Call("GetCurrentController").Call("GetActiveSheet").Call("GetColumns").Put("OptimalWidth", true);
+}
+
 }  // namespace
 
 std::string LetraDaColuna(int32_t coluna) {
@@ -196,26 +220,7 @@ void ExportarParaOffice(TDBGrid& grade) {
                 MensagemInformacao("Não há dados para sem exportados");
                 return;
             }
-            const std::vector<TColunaOffice> colunas = ColunasExportadas(grade);
-            const int32_t c = static_cast<int32_t>(colunas.size());
-            const int32_t n = dados->RecordCount();
-            const int32_t inferior = EscolherValor(true, int32_t{0}, int32_t{1}).AsInteger();
-            Variant dadosPlanilha = VarArrayCreate({{inferior, n}});
-            {
-                TScrollEventsDetached eventosDesligados(*dados);
-                dados->First();
-                PreencherDados(dadosPlanilha.AsArray(), *dados, colunas);
-                FormatarColunas(office.Gerenciador, office.Documento, colunas, n);
-                IrParaCelula(office.Gerenciador, office.Documento, "$A$1");
-                const int32_t inferiorDireita = EscolherValor(true, n, n - 1).AsInteger();
-                const Variant faixa = office.Planilha.Call("getCellRangeByPosition",
-                                                           {int32_t{0}, int32_t{0}, c - 1, inferiorDireita});
-                std::vector<Variant> argumentos;
-                argumentos.push_back(std::move(dadosPlanilha));  // an initializer list would copy the array
-                faixa.Call("setDataArray", std::move(argumentos));
-                office.Documento.Call("GetCurrentController").Call("GetActiveSheet").Call("GetColumns")
-                    .Put("OptimalWidth", true);
-            }
+            PreencherDocumento(office, *dados, ColunasExportadas(grade));
             dados->First();
         }
         office.Documento.Call("getCurrentController").Call("getFrame").Call("getContainerWindow")
