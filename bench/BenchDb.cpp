@@ -1,0 +1,65 @@
+#include "bench/BenchDb.h"
+
+#include <fstream>
+#include <map>
+
+#include "data/UDao.h"
+
+namespace {
+
+// A value as scripts/mariadb writes it: bare, or in single quotes with
+// '\'' for a quote inside.
+std::string Unquote(const std::string& value) {
+    if (value.size() < 2 || value.front() != '\'') return value;
+    std::string text;
+    for (size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value.compare(i, 4, "'\\''") == 0) {
+            text.push_back('\'');
+            i += 3;
+        } else {
+            text.push_back(value[i]);
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+DbSettings ReadEnvFile(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) throw Exception("cannot read " + path);
+    std::map<std::string, std::string> values;
+    for (std::string line; std::getline(file, line);) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) values[line.substr(0, equals)] = Unquote(line.substr(equals + 1));
+    }
+    const auto value = [&](const char* key) {
+        const auto found = values.find(key);
+        if (found == values.end()) throw Exception(path + " has no " + key);
+        return found->second;
+    };
+    DbSettings db;
+    db.Host = value("AMV_DB_HOST");
+    db.Port = std::stoi(value("AMV_DB_PORT"));
+    db.Socket = value("AMV_DB_SOCKET");
+    db.User = value("AMV_DB_USER");
+    db.Password = value("AMV_DB_PASSWORD");
+    db.Database = value("AMV_DB_NAME");
+    db.AdminUser = value("AMV_DB_ADMIN_USER");
+    db.AdminPassword = value("AMV_DB_ADMIN_PASSWORD");
+    return db;
+}
+
+std::unique_ptr<TMyConnection> StoreConnection(const DbSettings& db) {
+    return TDao::NovaConexao(db.Server(), db.Database, db.User, db.Password);
+}
+
+std::unique_ptr<TMyConnection> AdminConnection(const DbSettings& db) {
+    return TDao::NovaConexao(db.Server(), db.Database, db.AdminUser, db.AdminPassword);
+}
+
+std::vector<std::string> ClientCommand(const DbSettings& db) {
+    return {"mariadb", "--no-defaults", "--protocol=TCP", "--host=" + db.Host, "--port=" + std::to_string(db.Port),
+            "--user=" + db.User, "--password=" + db.Password, "--default-character-set=utf8mb4",
+            "--connect-timeout=10", "--database=" + db.Database};
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The figures of the benchmark, each measured on the program's own code
+// against a side that does the same job with nothing around it.
+
+#include <memory>
+#include <string>
+
+#include "bench/BenchDb.h"
+#include "bench/Options.h"
+#include "platform/db/MyDac.h"
+
+class TDBGrid;
+
+struct BenchContext {
+    const BenchOptions& Options;
+    const DbSettings& Db;
+    TMyConnection& Connection;  // the store user's, as the window's FConexao
+    TDBGrid& Grid;              // the main window's dbgProdutos, window not shown
+
+    std::string Figure(const std::string& name) const {
+        return Options.Label.empty() ? name : name + " (" + Options.Label + ")";
+    }
+    std::string WorkFile(const std::string& name) const { return Options.WorkDir + "/" + name; }
+};
+
+// The window's list as CarregarProdutos leaves it: the list query opened by
+// TDao::AbrirConsulta, the data set of a data source attached to the grid.
+// Taken down as FormDestroy does: grid detached, query, then data source.
+class LoadedList {
+public:
+    LoadedList(TMyConnection& connection, TDBGrid& grid);
+    ~LoadedList();
+    LoadedList(const LoadedList&) = delete;
+    LoadedList& operator=(const LoadedList&) = delete;
+
+    TMyQuery& Query() { return *query_; }
+
+private:
+    TDBGrid& grid_;
+    TDataSource source_;
+    std::unique_ptr<TMyQuery> query_;
+};
+
+// The titles and the display text of every cell of the grid, for the
+// helpers: cells end in 0x1F, rows in 0x1E (neither occurs in the store's texts).
+void WriteGridCells(TDBGrid& grid, const std::string& path);
+
+void RunListing(const BenchContext& bench);
+void RunExcelExport(const BenchContext& bench);
+void RunOfficeExport(const BenchContext& bench);
+void RunClearing(const BenchContext& bench);
+
+// Peak resident memory of the main window with the list loaded; a process
+// of its own. Returns the exit status.
+int RunMemory(const BenchOptions& options);

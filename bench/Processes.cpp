@@ -1,0 +1,102 @@
+#include "bench/Processes.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "bench/Timing.h"
+#include "platform/sys/ScopeGuard.h"
+#include "platform/sys/SysUtils.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<char*> ArgvOf(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
+void Check(int rc, const std::string& what) {
+    if (rc != 0) throw Exception("cannot start " + what + ": " + std::strerror(rc));
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+pid_t Spawn(std::vector<std::string> args, posix_spawn_file_actions_t& actions) {
+    std::vector<char*> argv = ArgvOf(args);
+    pid_t pid = 0;
+    Check(posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ), args[0]);
+    return pid;
+}
+
+}  // namespace
+
+double TimeProcess(const std::vector<std::string>& argv, const std::string& inputPath) {
+    posix_spawn_file_actions_t actions;
+    Check(posix_spawn_file_actions_init(&actions), argv[0]);
+    ScopeGuard release([&] { posix_spawn_file_actions_destroy(&actions); });
+    const std::string input = inputPath.empty() ? "/dev/null" : inputPath;
+    Check(posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0), argv[0]);
+    Check(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0), argv[0]);
+    const Stopwatch watch;
+    const pid_t pid = Spawn(argv, actions);
+    const int status = WaitFor(pid);
+    const double seconds = watch.Seconds();
+    if (status != 0) throw Exception(argv[0] + " ended with status " + std::to_string(status));
+    return seconds;
+}
+
+Helper::Helper(const std::vector<std::string>& argv) : name_(argv.at(0)) {
+    int toHelper[2], fromHelper[2];
+    if (pipe2(toHelper, O_CLOEXEC) != 0 || pipe2(fromHelper, O_CLOEXEC) != 0)
+        throw Exception("cannot make the pipes of " + name_);
+    posix_spawn_file_actions_t actions;
+    Check(posix_spawn_file_actions_init(&actions), name_);
+    ScopeGuard release([&] { posix_spawn_file_actions_destroy(&actions); });
+    Check(posix_spawn_file_actions_adddup2(&actions, toHelper[0], STDIN_FILENO), name_);
+    Check(posix_spawn_file_actions_adddup2(&actions, fromHelper[1], STDOUT_FILENO), name_);
+    pid_ = Spawn(argv, actions);
+    close(toHelper[0]);
+    close(fromHelper[1]);
+    requests_ = fdopen(toHelper[1], "w");
+    replies_ = fdopen(fromHelper[0], "r");
+}
+
+Helper::~Helper() {
+    if (requests_) {
+        std::fputs("quit\n", requests_);
+        std::fclose(requests_);
+    }
+    if (replies_) std::fclose(replies_);
+    if (pid_ > 0) WaitFor(pid_);
+}
+
+std::string Helper::Request(const std::string& line) {
+    if (std::fprintf(requests_, "%s\n", line.c_str()) < 0 || std::fflush(requests_) != 0)
+        throw Exception(name_ + " does not take requests any more");
+    std::string reply;
+    for (int c; (c = std::fgetc(replies_)) != EOF && c != '\n';) reply.push_back(static_cast<char>(c));
+    if (reply.rfind("ok", 0) == 0) return reply.size() > 3 ? reply.substr(3) : std::string();
+    if (reply.empty()) throw Exception(name_ + " ended without answering \"" + line + "\"");
+    throw Exception(name_ + ": " + reply);
+}
+
+double Helper::TimedRequest(const std::string& line) {
+    const std::string reply = Request(line);
+    try {
+        return std::stod(reply);
+    } catch (const std::exception&) {
+        throw Exception(name_ + " answered \"" + reply + "\", not seconds");
+    }
+}
