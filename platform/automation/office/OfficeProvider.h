@@ -4,3 +4,12 @@
 
 // Registers the provider; creating it loads the plug-in and starts the office.
 void RegisterOfficeProvider();
+
+// The process id of the soffice that the provider started, 0 when it started
+// none (or the office it started has ended). The office is left running on
+// purpose, with the user's document in it; tests end it by this id.
+int OfficeProcessId();
+
+// Releases every UNO reference of the provider. Runs by itself when the
+// program exits; objects handed out before fail afterwards.
+void ShutdownOfficeProvider();

@@ -1,0 +1,208 @@
+// The members that the plug-in's objects carry out, each with the typed UNO
+// call that does it. An object has a member when it supports the member's
+// interface. Nothing goes through com.sun.star.script.Invocation: calling an
+// unknown name through it ends the connection; here it raises EOleError.
+#include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDispatchHelper.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+
+#include "platform/automation/office/UnoObjects.h"
+#include "platform/automation/office/UnoValues.h"
+
+using css::uno::Any;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::XInterface;
+
+namespace {
+
+using Args = std::vector<Variant>;
+
+// The object lacks the interface of the member tried: another member of the
+// same name may fit, else the name is unknown to it.
+struct NotSupported {};
+
+template <class I>
+Reference<I> Target(const Reference<XInterface>& object) {
+    Reference<I> typed(object, UNO_QUERY);
+    if (!typed.is()) throw NotSupported{};
+    return typed;
+}
+
+template <class I>
+Reference<I> ObjectArgument(const Variant& value) {
+    Reference<I> typed(UnwrapObject(value), UNO_QUERY);
+    if (!typed.is()) throw EOleError("Type mismatch: the object passed is not of the kind expected");
+    return typed;
+}
+
+rtl::OUString Text(const Variant& value) {
+    return ToUno(value.AsString());
+}
+
+Variant Property(const Reference<XInterface>& object, const char* name) {
+    return FromAny(Target<css::beans::XPropertySet>(object)->getPropertyValue(rtl::OUString::createFromAscii(name)));
+}
+
+void SetProperty(const Reference<XInterface>& object, const char* name, const Any& value) {
+    Target<css::beans::XPropertySet>(object)->setPropertyValue(rtl::OUString::createFromAscii(name), value);
+}
+
+Variant CreateInstance(const Reference<XInterface>& object, const Args& a) {
+    const auto instance = Target<css::lang::XMultiServiceFactory>(object)->createInstance(Text(a[0]));
+    if (!instance.is()) throw EOleError("LibreOffice cannot create \"" + a[0].AsString() + "\"");
+    return Wrap(instance);
+}
+
+// UNO has no such call: a structure built here is the same structure.
+Variant BridgeGetStruct(const Reference<XInterface>& object, const Args& a) {
+    Target<css::lang::XMultiServiceFactory>(object);
+    if (a[0].AsString() != "com.sun.star.beans.PropertyValue")
+        throw EOleError("Unknown structure \"" + a[0].AsString() + "\"");
+    return Variant(std::shared_ptr<IDispatch>(std::make_shared<PropertyValueObject>()));
+}
+
+Variant ExecuteDispatch(const Reference<XInterface>& object, const Args& a) {
+    return FromAny(Target<css::frame::XDispatchHelper>(object)->executeDispatch(
+        ObjectArgument<css::frame::XDispatchProvider>(a[0]), Text(a[1]), Text(a[2]), a[3].AsInteger(),
+        ToPropertyValues(a[4])));
+}
+
+// Call: a method, or a property get; Put: a property put.
+enum class Access { Call, Put };
+
+struct Member {
+    const char* Name;
+    Access Kind;
+    size_t ArgumentCount;
+    Variant (*Run)(const Reference<XInterface>& object, const Args& args);
+};
+
+using O = const Reference<XInterface>&;
+
+const Member Members[] = {
+    // service manager
+    {"createInstance", Access::Call, 1, CreateInstance},
+    {"Bridge_GetStruct", Access::Call, 1, BridgeGetStruct},
+    // desktop
+    {"LoadComponentFromURL", Access::Call, 4, [](O o, const Args& a) {
+         return Wrap(Target<css::frame::XComponentLoader>(o)->loadComponentFromURL(
+             Text(a[0]), Text(a[1]), a[2].AsInteger(), ToPropertyValues(a[3])));
+     }},
+    // document
+    {"Sheets", Access::Call, 0, [](O o, const Args&) {
+         return Wrap(Target<css::sheet::XSpreadsheetDocument>(o)->getSheets());
+     }},
+    {"getCurrentController", Access::Call, 0, [](O o, const Args&) {
+         return Wrap(Target<css::frame::XModel>(o)->getCurrentController());
+     }},
+    // sheets
+    {"getByIndex", Access::Call, 1, [](O o, const Args& a) {
+         return FromAny(Target<css::container::XIndexAccess>(o)->getByIndex(a[0].AsInteger()));
+     }},
+    // sheet
+    {"getCellRangeByPosition", Access::Call, 4, [](O o, const Args& a) {
+         return Wrap(Target<css::table::XCellRange>(o)->getCellRangeByPosition(
+             a[0].AsInteger(), a[1].AsInteger(), a[2].AsInteger(), a[3].AsInteger()));
+     }},
+    {"GetColumns", Access::Call, 0, [](O o, const Args&) {
+         return Wrap(Target<css::table::XColumnRowRange>(o)->getColumns());
+     }},
+    // cell range
+    {"setDataArray", Access::Call, 1, [](O o, const Args& a) {
+         Target<css::sheet::XCellRangeData>(o)->setDataArray(ToDataArray(a[0]));
+         return Variant();
+     }},
+    // controller
+    {"GetActiveSheet", Access::Call, 0, [](O o, const Args&) {
+         return Wrap(Target<css::sheet::XSpreadsheetView>(o)->getActiveSheet());
+     }},
+    {"getFrame", Access::Call, 0, [](O o, const Args&) {
+         return Wrap(Target<css::frame::XController>(o)->getFrame());
+     }},
+    // columns
+    {"OptimalWidth", Access::Put, 1, [](O o, const Args& a) {
+         SetProperty(o, "OptimalWidth", Any(a[0].AsBoolean()));
+         return Variant();
+     }},
+    // frame
+    {"getContainerWindow", Access::Call, 0, [](O o, const Args&) {
+         return Wrap(Target<css::frame::XFrame>(o)->getContainerWindow());
+     }},
+    // window
+    {"setVisible", Access::Call, 1, [](O o, const Args& a) {
+         Target<css::awt::XWindow>(o)->setVisible(a[0].AsBoolean());
+         return Variant();
+     }},
+    // dispatch helper
+    {"executeDispatch", Access::Call, 5, ExecuteDispatch},
+
+    // Reading back, for the tests: cells, their formats, the selection,
+    // column widths.
+    {"getCellByPosition", Access::Call, 2, [](O o, const Args& a) {
+         return Wrap(Target<css::table::XCellRange>(o)->getCellByPosition(a[0].AsInteger(), a[1].AsInteger()));
+     }},
+    {"getString", Access::Call, 0, [](O o, const Args&) {
+         return Variant(FromUno(Target<css::text::XTextRange>(o)->getString()));
+     }},
+    {"getValue", Access::Call, 0, [](O o, const Args&) {
+         return Variant(Target<css::table::XCell>(o)->getValue());
+     }},
+    {"getType", Access::Call, 0, [](O o, const Args&) {
+         return Variant(static_cast<int32_t>(Target<css::table::XCell>(o)->getType()));
+     }},
+    {"NumberFormat", Access::Call, 0, [](O o, const Args&) { return Property(o, "NumberFormat"); }},
+    {"AbsoluteName", Access::Call, 0, [](O o, const Args&) { return Property(o, "AbsoluteName"); }},
+    {"Width", Access::Call, 0, [](O o, const Args&) { return Property(o, "Width"); }},
+    {"getSelection", Access::Call, 0, [](O o, const Args&) {
+         return FromAny(Target<css::view::XSelectionSupplier>(o)->getSelection());
+     }},
+};
+
+// For messages: the implementation's name, as far as the object tells it.
+std::string ClassName(const Reference<XInterface>& object) {
+    try {
+        const Reference<css::lang::XServiceInfo> info(object, UNO_QUERY);
+        if (info.is()) return FromUno(info->getImplementationName());
+    } catch (const css::uno::Exception&) {
+    }
+    return "a LibreOffice object";
+}
+
+}  // namespace
+
+Variant RunUnoMember(const Reference<XInterface>& object, std::string_view member, InvokeKind kind,
+                     const std::vector<Variant>& args) {
+    const Access access = kind == InvokeKind::PropertyPut ? Access::Put : Access::Call;
+    const std::string name = LowerCaseName(member);
+    bool wrongCount = false;
+    for (const Member& candidate : Members) {
+        if (candidate.Kind != access || LowerCaseName(candidate.Name) != name) continue;
+        if (candidate.ArgumentCount != args.size()) {
+            wrongCount = true;
+            continue;
+        }
+        try {
+            return candidate.Run(object, args);
+        } catch (const NotSupported&) {
+        }
+    }
+    throw EOleError((wrongCount ? "Wrong number of arguments for \"" : "Unknown member \"") + std::string(member) +
+                    "\" of " + ClassName(object));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Conversions between the program's values (UTF-8 text, Variants) and UNO's.
+
+#include <string>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/uno/Any.hxx>
+#include <com/sun/star/uno/Sequence.hxx>
+#include <rtl/ustring.hxx>
+
+#include "platform/automation/Variant.h"
+
+rtl::OUString ToUno(const std::string& text);
+std::string FromUno(const rtl::OUString& text);
+
+// A value as an option or property value takes it: integers as 32-bit
+// integers, texts as strings, arrays as sequences, automation objects as
+// the UNO object or structure they wrap; empty and null as the void value.
+css::uno::Any ToAny(const Variant& value);
+
+// A cell value for setDataArray, which takes only strings and numbers:
+// empty and null become the empty string (a void value shows as #N/A),
+// every number a double (a 64-bit integer makes Calc throw).
+css::uno::Any ToCellValue(const Variant& value);
+
+// A UNO value as a Variant: void becomes empty, every integer up to 32 bits
+// an integer, wider ones a double, objects automation objects; values of
+// other kinds (structures, sequences) come back empty.
+Variant FromAny(const css::uno::Any& value);
+
+// The elements of a one-dimensional array of any low bound, in order;
+// EOleError when the value is no array or has more dimensions.
+const std::vector<Variant>& ArrayElements(const Variant& value);
+
+css::uno::Sequence<css::uno::Sequence<css::uno::Any>> ToDataArray(const Variant& rows);
+css::uno::Sequence<css::beans::PropertyValue> ToPropertyValues(const Variant& properties);

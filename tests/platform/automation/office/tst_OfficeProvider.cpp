@@ -1,0 +1,337 @@
+// The provider "com.sun.star.ServiceManager" against a real headless
+// LibreOffice with a profile of its own: the members the Office export
+// uses, read back through the same connection.
+#include <link.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/automation/Automation.h"
+#include "platform/automation/office/OfficeProvider.h"
+
+namespace {
+
+const char* const ProgId = "com.sun.star.ServiceManager";
+
+// Calc's cell content types.
+enum CellType { Empty = 0, Value = 1, Text = 2, Formula = 3 };
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+Variant Array(std::vector<Variant> elements, int32_t low = 0) {
+    VarArray array({{low, low + static_cast<int32_t>(elements.size()) - 1}});
+    array.Elements() = std::move(elements);
+    return Variant(std::move(array));
+}
+
+Variant Property(const Variant& serviceManager, const std::string& name, Variant value) {
+    Variant property = serviceManager.Call("Bridge_GetStruct", {"com.sun.star.beans.PropertyValue"});
+    property.Put("Name", name);
+    property.Put("Value", std::move(value));
+    return property;
+}
+
+void Dispatch(const Variant& serviceManager, const Variant& document, const std::string& command,
+              Variant arguments) {
+    const Variant frame = document.Call("getCurrentController").Call("getFrame");
+    const Variant helper = serviceManager.Call("createInstance", {"com.sun.star.frame.DispatchHelper"});
+    helper.Call("executeDispatch", {frame, command, "", 0, std::move(arguments)});
+}
+
+bool UnoLoaded() {
+    auto visit = [](dl_phdr_info* info, size_t, void*) -> int {
+        return QByteArray(info->dlpi_name).contains("libuno_cppu") ? 1 : 0;
+    };
+    return dl_iterate_phdr(visit, nullptr) != 0;
+}
+
+// An office started by the provider, here or in another process, with its
+// children (it runs in a session of its own).
+void EndOffice(pid_t pid) {
+    if (pid <= 0) return;
+    kill(-pid, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        waitpid(pid, nullptr, WNOHANG);
+        if (kill(pid, 0) != 0) return;
+        QThread::msleep(100);
+    }
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// Ends the office when this test process ends, however it ends (a crash or
+// the harness's timeout included).
+void EndOfficeWithTest(pid_t pid) {
+    const QString script = QString("exec >/dev/null 2>&1; while kill -0 %1; do sleep 1; done; kill -TERM -%2")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(pid);
+    QProcess::startDetached("/bin/sh", {"-c", script});
+}
+
+}  // namespace
+
+class OfficeProviderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void unoLoadsOnlyOnFirstUse();
+    void startFailures_data();
+    void startFailures();
+    void propertyValueKeepsNameAndValue();
+    void exportBuildsSheet();
+    void cellValues_data();
+    void cellValues();
+    void formatsSelectionAndWidth();
+    void badCallsRaiseAndConnectionStays_data();
+    void badCallsRaiseAndConnectionStays();
+    void exitReleasesHeldObjects();
+    void shutdownReleasesAndReconnects();
+    void officeGoneStartsAnew();
+
+private:
+    void WriteFakeOffice(const QString& script);
+
+    QTemporaryDir home_;
+    QTemporaryDir fakeBin_;
+    QByteArray path_;
+    pid_t office_ = 0;
+    Variant serviceManager_;
+    Variant document_;
+    Variant sheet_;
+};
+
+void OfficeProviderTest::initTestCase() {
+    QVERIFY(home_.isValid() && fakeBin_.isValid());
+    qputenv("HOME", home_.path().toUtf8());
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    path_ = qgetenv("PATH");
+    RegisterOfficeProvider();
+}
+
+void OfficeProviderTest::cleanupTestCase() {
+    document_ = sheet_ = serviceManager_ = Variant();
+    ShutdownOfficeProvider();
+    EndOffice(office_);
+}
+
+void OfficeProviderTest::unoLoadsOnlyOnFirstUse() {
+    QVERIFY(!UnoLoaded());
+}
+
+void OfficeProviderTest::WriteFakeOffice(const QString& script) {
+    QFile file(fakeBin_.filePath("soffice"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + script.toUtf8() + "\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Before any office runs: soffice missing from PATH, or ending with an
+// error at start, fails creation at once with the reason.
+void OfficeProviderTest::startFailures_data() {
+    QTest::addColumn<QString>("fakeOffice");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("arguments");
+    const QStringList common = {"--norestore", "--nologo", "--nodefault", "--nolockcheck"};
+    QTest::newRow("no soffice on PATH") << QString() << QByteArray() << "soffice not found on PATH" << QStringList();
+    QTest::newRow("no display: headless") << "exit 3" << QByteArray() << "status 3"
+                                          << common + QStringList{"--headless", "--invisible"};
+    QTest::newRow("display: shown") << "exit 3" << QByteArray(":99") << "status 3" << common;
+}
+
+void OfficeProviderTest::startFailures() {
+    QFETCH(QString, fakeOffice);
+    QFETCH(QByteArray, display);
+    QFETCH(QString, error);
+    QFETCH(QStringList, arguments);
+    const QString argumentsFile = fakeBin_.filePath("arguments");
+    QFile::remove(argumentsFile);
+    QFile::remove(fakeBin_.filePath("soffice"));
+    if (!fakeOffice.isEmpty()) WriteFakeOffice("printf '%s\\n' \"$@\" > '" + argumentsFile + "'\n" + fakeOffice);
+    qputenv("PATH", fakeBin_.path().toUtf8());
+    if (!display.isEmpty()) qputenv("DISPLAY", display);
+    QString message;
+    try {
+        CreateOleObject(ProgId);
+    } catch (const Exception& e) {
+        message = Q(e.Message);
+    }
+    qputenv("PATH", path_);
+    qunsetenv("DISPLAY");
+    QVERIFY2(message.contains(error), qPrintable(message));
+    QCOMPARE(OfficeProcessId(), 0);
+    if (arguments.isEmpty()) return;
+    QFile recorded(argumentsFile);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    QStringList passed = QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(passed.size(), arguments.size() + 1);
+    QVERIFY2(QRegularExpression("^--accept=pipe,name=\\w+;urp;$").match(passed.takeAt(4)).hasMatch(),
+             qPrintable(passed.join(' ')));
+    QCOMPARE(passed, arguments);
+}
+
+void OfficeProviderTest::propertyValueKeepsNameAndValue() {
+    serviceManager_ = CreateOleObject(ProgId);
+    office_ = OfficeProcessId();
+    QVERIFY(office_ > 0);
+    EndOfficeWithTest(office_);
+    QVERIFY(UnoLoaded());
+    const Variant property = Property(serviceManager_, "Hidden", true);
+    QCOMPARE(Q(property.Get("name").AsString()), QString("Hidden"));
+    QCOMPARE(property.Get("VALUE"), Variant(true));
+}
+
+// The calls of the Office export, in its order: a hidden document, one
+// setDataArray, formats by dispatch, the selection back on A1, optimal
+// widths, then shown.
+void OfficeProviderTest::exportBuildsSheet() {
+    const Variant desktop = serviceManager_.Call("createInstance", {"com.sun.star.frame.Desktop"});
+    const Variant loadProperties = Array({Property(serviceManager_, "Hidden", true),
+                                          Property(serviceManager_, "Overwrite", true),
+                                          Property(serviceManager_, "OptimalWidth", true)});
+    document_ = desktop.Call("LoadComponentFromURL", {"private:factory/scalc", "_blank", 0, loadProperties});
+    sheet_ = document_.Call("Sheets").Call("getByIndex", {0});
+
+    const Variant rows = Array(
+        {Array({"Código", "Barras", "Descrição", "Mensagem", "Preço"}),
+         Array({1, "0012345", "Dipirona sódica 500 mg, caixa com 10 comprimidos", Variant(), 12.345}),
+         Array({2, "7891000100103", "Ácido acetilsalicílico", Variant::Null(), true}),
+         Array({3, "000", "", "Não vender sem receita", TDateTime{45000.75}}, 1)},
+        1);
+    sheet_.Call("getCellRangeByPosition", {0, 0, 4, 3}).Call("setDataArray", {rows});
+
+    Dispatch(serviceManager_, document_, ".uno:GoToCell", Array({Property(serviceManager_, "ToPoint", "$B$1:$B$4")}));
+    Dispatch(serviceManager_, document_, ".uno:NumberFormatValue",
+             Array({Property(serviceManager_, "NumberFormatValue", 100)}));
+    Dispatch(serviceManager_, document_, ".uno:GoToCell", Array({Property(serviceManager_, "ToPoint", "$A$1")}));
+    document_.Call("GetCurrentController").Call("GetActiveSheet").Call("GetColumns").Put("OptimalWidth", true);
+    document_.Call("getCurrentController").Call("getFrame").Call("getContainerWindow").Call("setVisible", {true});
+}
+
+void OfficeProviderTest::cellValues_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("title") << 2 << 0 << int(Text) << "Descrição" << 0.0;
+    QTest::newRow("integer") << 0 << 1 << int(Value) << "" << 1.0;
+    QTest::newRow("double") << 4 << 1 << int(Value) << "" << 12.345;
+    QTest::newRow("leading zeros stay text") << 1 << 1 << int(Text) << "0012345" << 0.0;
+    QTest::newRow("digits stay text") << 1 << 2 << int(Text) << "7891000100103" << 0.0;
+    QTest::newRow("empty element") << 3 << 1 << int(Empty) << "" << 0.0;
+    QTest::newRow("null element") << 3 << 2 << int(Empty) << "" << 0.0;
+    QTest::newRow("empty text") << 2 << 3 << int(Empty) << "" << 0.0;
+    QTest::newRow("boolean as number") << 4 << 2 << int(Value) << "" << 1.0;
+    QTest::newRow("date as day number") << 4 << 3 << int(Value) << "" << 45000.75;
+}
+
+void OfficeProviderTest::cellValues() {
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const Variant cell = sheet_.Call("getCellByPosition", {column, row});
+    QCOMPARE(cell.Call("getType").AsInteger(), type);
+    if (type == Value)
+        QCOMPARE(cell.Call("getValue").AsDouble(), value);
+    else
+        QCOMPARE(Q(cell.Call("getString").AsString()), text);
+}
+
+void OfficeProviderTest::formatsSelectionAndWidth() {
+    const int textFormat = 100;
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(sheet_.Call("getCellByPosition", {1, row}).Get("NumberFormat").AsInteger(), textFormat);
+    QVERIFY(sheet_.Call("getCellByPosition", {0, 1}).Get("NumberFormat").AsInteger() != textFormat);
+    QVERIFY(sheet_.Call("getCellByPosition", {2, 1}).Get("NumberFormat").AsInteger() != textFormat);
+
+    const Variant selection = document_.Call("getCurrentController").Call("getSelection");
+    QCOMPARE(Q(selection.Get("AbsoluteName").AsString()), QString("$Sheet1.$A$1"));
+
+    const Variant columns = sheet_.Call("GetColumns");
+    const int narrow = columns.Call("getByIndex", {0}).Get("Width").AsInteger();
+    const int wide = columns.Call("getByIndex", {2}).Get("Width").AsInteger();
+    QVERIFY2(wide > 3 * narrow, qPrintable(QString("%1 vs %2").arg(wide).arg(narrow)));
+}
+
+void OfficeProviderTest::badCallsRaiseAndConnectionStays_data() {
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("argumentCount");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown method") << "NoSuchMember" << int(InvokeKind::Method) << 0 << "NoSuchMember";
+    QTest::newRow("unknown property put") << "NoSuchProperty" << int(InvokeKind::PropertyPut) << 1 << "NoSuchProperty";
+    QTest::newRow("member of another object") << "setVisible" << int(InvokeKind::Method) << 1 << "setVisible";
+    QTest::newRow("wrong argument count") << "getCellByPosition" << int(InvokeKind::Method) << 1 << "getCellByPosition";
+    QTest::newRow("office's own error") << "getCellByPosition" << int(InvokeKind::Method) << 2 << "";
+}
+
+// Every bad call raises EOleError; the connection is still usable after.
+void OfficeProviderTest::badCallsRaiseAndConnectionStays() {
+    QFETCH(QString, member);
+    QFETCH(int, kind);
+    QFETCH(int, argumentCount);
+    QFETCH(QString, error);
+    const std::vector<Variant> args(argumentCount, Variant(-1));
+    QVERIFY_THROWS_EXCEPTION(EOleError, sheet_.AsDispatch()->Invoke(member.toStdString(), InvokeKind(kind), args));
+    try {
+        sheet_.AsDispatch()->Invoke(member.toStdString(), InvokeKind(kind), args);
+    } catch (const EOleError& e) {
+        QVERIFY2(Q(e.Message).contains(error), qPrintable(Q(e.Message)));
+    }
+    QCOMPARE(Q(sheet_.Call("getCellByPosition", {2, 0}).Call("getString").AsString()), QString("Descrição"));
+}
+
+// Another program reaches the running office, keeps a document in a static
+// and exits: what it holds is released before UNO is finalised.
+void OfficeProviderTest::exitReleasesHeldObjects() {
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(OFFICE_EXIT_PROBE);
+    QVERIFY(probe.waitForFinished(60000));
+    // Normally it hands over to the office running here; one it started
+    // itself is ended here.
+    EndOffice(probe.readAllStandardOutput().trimmed().toInt());
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+}
+
+void OfficeProviderTest::shutdownReleasesAndReconnects() {
+    ShutdownOfficeProvider();
+    QVERIFY_THROWS_EXCEPTION(EOleError, sheet_.Call("GetColumns"));
+    // The office keeps running; the next creation reaches it through a new
+    // soffice, which hands over to it and ends.
+    const Variant serviceManager = CreateOleObject(ProgId);
+    QVERIFY(serviceManager.Call("createInstance", {"com.sun.star.frame.Desktop"}).VarType() == varDispatch);
+    QCOMPARE(OfficeProcessId(), 0);
+    QCOMPARE(kill(office_, 0), 0);
+}
+
+// The user closed the office: the next creation starts another one.
+void OfficeProviderTest::officeGoneStartsAnew() {
+    const Variant before = CreateOleObject(ProgId);
+    EndOffice(office_);
+    office_ = 0;
+    QVERIFY_THROWS_EXCEPTION(EOleError, before.Call("createInstance", {"com.sun.star.frame.Desktop"}));
+    const Variant serviceManager = CreateOleObject(ProgId);
+    office_ = OfficeProcessId();
+    QVERIFY(office_ > 0);
+    EndOfficeWithTest(office_);
+    QVERIFY(serviceManager.Call("createInstance", {"com.sun.star.frame.Desktop"}).VarType() == varDispatch);
+}
+
+QTEST_GUILESS_MAIN(OfficeProviderTest)
+#include "tst_OfficeProvider.moc"
