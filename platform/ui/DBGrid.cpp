@@ -4,13 +4,14 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include "platform/sys/ScopeGuard.h"
 
 // The rows of the data set, the columns of the grid's collection.
 class TDBGridModel : public QAbstractTableModel {
 public:
-    explicit TDBGridModel(TDBGrid& grid) : grid_(grid) {}
+    explicit TDBGridModel(TDBGrid& grid) : QAbstractTableModel(&grid), grid_(grid) {}  // owned by the grid
 
     int rowCount(const QModelIndex& parent = {}) const override {
         const TMyQuery* q = grid_.DataSet();
@@ -112,8 +113,17 @@ void TDBGrid::OnDataEvent(TDataEvent event) {
     if (event == TDataEvent::DataSetChanged) {
         model_->Reset();
         ColumnsChanged();
+        FollowCurrentRecord();
+        return;
     }
-    FollowCurrentRecord();
+    // A walk over the records moves the current record many times before
+    // the window is drawn again: the grid follows once, to where it ended.
+    if (followPending_) return;
+    followPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        followPending_ = false;
+        FollowCurrentRecord();
+    });
 }
 
 void TDBGrid::FollowCurrentRecord() {

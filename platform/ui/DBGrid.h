@@ -61,4 +61,5 @@ private:
     int listenerId_ = -1;
     TDBGridModel* model_;
     bool syncing_ = false;
+    bool followPending_ = false;
 };
