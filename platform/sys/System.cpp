@@ -16,8 +16,9 @@ std::string& Override() {
 }
 }  // namespace
 
-std::string ExecutableDir() {
-    if (!Override().empty()) return Override();
+std::string ExecutableDir() { return Override().empty() ? ProgramDir() : Override(); }
+
+std::string ProgramDir() {
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0) return "./";

@@ -3,8 +3,11 @@
 
 #include <string>
 
-// The directory of the running executable, ending in "/".
+// The directory of the running executable, ending in "/": where its settings
+// files are looked for.
 std::string ExecutableDir();
+// The same, never overridden: where the program's own files (plug-ins) are.
+std::string ProgramDir();
 // Tests run the program's code from a test binary; they point the
 // executable directory at a folder of their own. Empty restores the real one.
 void SetExecutableDirOverride(const std::string& dir);

@@ -21,10 +21,13 @@ const OfficePluginApi*& LoadedApi() {
     return api;
 }
 
-// Beside the executable when installed; the build tree's copy for programs
-// that run from elsewhere in the build (tests).
+// Beside the executable when installed; the build tree's copy only for
+// programs that run from elsewhere in that build tree (tests), so that an
+// installed program never picks up a stale plug-in from a build folder.
 std::vector<std::string> PluginCandidates() {
-    return {ExecutableDir() + PluginFileName, AMV_OFFICE_PLUGIN_BUILD_PATH};
+    std::vector<std::string> candidates{ProgramDir() + PluginFileName};
+    if (ProgramDir().starts_with(AMV_BUILD_TREE "/")) candidates.push_back(AMV_OFFICE_PLUGIN_BUILD_PATH);
+    return candidates;
 }
 
 void* OpenPlugin() {
