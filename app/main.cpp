@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 
 #include "app/UPrincipal.h"
 #include "app/Version.h"
@@ -10,6 +11,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("apagar-mensagem-venda"));
     QApplication::setApplicationVersion(QStringLiteral(AMV_FILE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("apagar-mensagem-venda"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("apagar-mensagem-venda")));
     InstallQtTranslations();
     SetApplicationTitle(AMV_APPLICATION_TITLE);
     RegisterStandardAutomationProviders();
