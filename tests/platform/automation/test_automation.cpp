@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include "tests/platform/automation/OleErrorOf.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/DispatchObject.h"
 
@@ -31,15 +32,6 @@ AutomationFactory CounterFactory(int32_t id) {
 }
 
 int32_t CreatedId(std::string_view progId) { return CreateOleObject(progId).Get("Id").AsInteger(); }
-
-QString OleErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EOleError& e) {
-        return QString::fromStdString(e.Message);
-    }
-    return "no error";
-}
 
 }  // namespace
 

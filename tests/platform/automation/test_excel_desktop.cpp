@@ -5,21 +5,13 @@
 
 #include <QtTest>
 
+#include "tests/platform/automation/OleErrorOf.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/excel/Desktop.h"
 #include "tests/platform/automation/XlsxReadBack.h"
 #include "tests/support/DesktopSandbox.h"
 
 namespace {
-
-QString OleErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EOleError& e) {
-        return QString::fromStdString(e.Message);
-    }
-    return "no error";
-}
 
 bool WriteFile(const QString& path, const QByteArray& content) {
     QFile file(path);

@@ -3,20 +3,12 @@
 
 #include <QtTest>
 
+#include "tests/platform/automation/OleErrorOf.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/excel/ExcelApplication.h"
 #include "tests/platform/automation/XlsxReadBack.h"
 
 namespace {
-
-QString OleErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EOleError& e) {
-        return QString::fromStdString(e.Message);
-    }
-    return "no error";
-}
 
 Variant Row(std::initializer_list<Variant> values) {
     Variant row = VarArrayCreate({{0, int32_t(values.size()) - 1}});

@@ -3,18 +3,10 @@
 
 #include <QtTest>
 
+#include "tests/platform/automation/OleErrorOf.h"
 #include "tests/support/ScriptedAutomation.h"
 
 namespace {
-
-QString OleErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const EOleError& e) {
-        return QString::fromStdString(e.Message);
-    }
-    return "no error";
-}
 
 // The first steps of the Excel export, through the registry.
 void StartExcel() {
