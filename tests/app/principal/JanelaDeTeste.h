@@ -10,9 +10,11 @@
 
 #include "app/UPrincipal.h"
 #include "data/DeploySettings.h"
+#include "platform/automation/Automation.h"
 #include "platform/ui/DBGrid.h"
 #include "tests/data/DataTestUtil.h"
 #include "tests/support/PrivateMariaDb.h"
+#include "tests/support/ScriptedAutomation.h"
 
 inline QByteArray IniDaLoja(const PrivateMariaDb& db, const QByteArray& extra = {}) {
     const QByteArray senha = datatest::Embaralhar(datatest::Bytes(db.Password()), DeploySettings::ChaveSenha, 0x5A);
@@ -36,4 +38,12 @@ public:
 
     datatest::ExecutableDirFixture pasta;
     std::unique_ptr<TFPrincipal> janela;
+};
+
+// "Excel.Application" scripted while it lives: every export succeeds and is
+// recorded.
+struct ExcelRoteirizado {
+    ExcelRoteirizado() { excel.AnswerCellAddresses(); }
+    ScriptedAutomation excel;
+    ScopedAutomationProvider uso{"Excel.Application", excel.Factory()};
 };

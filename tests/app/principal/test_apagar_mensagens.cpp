@@ -7,7 +7,6 @@
 #include "tests/platform/automation/XlsxReadBack.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/DesktopSandbox.h"
-#include "tests/support/ScriptedAutomation.h"
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -29,8 +28,7 @@ class TestApagarMensagens : public QObject {
     Q_OBJECT
 
     std::unique_ptr<PrivateMariaDb> db;
-    std::unique_ptr<ScriptedAutomation> excel;
-    std::unique_ptr<ScopedAutomationProvider> usaExcel;
+    std::unique_ptr<ExcelRoteirizado> excel;
 
     // Every product as "id|msgvenda|lojas_leram", NULL as "-".
     QStringList Produtos() const {
@@ -63,14 +61,9 @@ private slots:
         db->Exec("DELETE FROM vexo_pbm_prod; DELETE FROM produto; DELETE FROM identificacao_servidor;"
                  " TRUNCATE mysql.general_log");
         db->Load("sample");
-        excel = std::make_unique<ScriptedAutomation>();
-        excel->AnswerCellAddresses();
-        usaExcel = std::make_unique<ScopedAutomationProvider>("Excel.Application", excel->Factory());
+        excel = std::make_unique<ExcelRoteirizado>();
     }
-    void cleanup() {
-        usaExcel.reset();
-        excel.reset();
-    }
+    void cleanup() { excel.reset(); }
 
     void naoOuEnterNaoApagamNada_data() {
         QTest::addColumn<bool>("enter");
@@ -90,7 +83,7 @@ private slots:
         QCOMPARE(caixas.Boxes()[0].Caption, std::string("Confirmação..."));
         QCOMPARE(caixas.Boxes()[0].DefaultButton, QMessageBox::No);
         QCOMPARE(Produtos(), antes);
-        QVERIFY(excel->Calls().empty());
+        QVERIFY(excel->excel.Calls().empty());
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
     }
 
@@ -116,7 +109,7 @@ private slots:
         const QString comando = QString(" UPDATE produto SET msgvenda = NULL   , lojas_leram = '*' WHERE produto_id"
                                         " IN(10,20,30,30,75,70,80,90,110,130,140,150,170,180,190)");
         QCOMPARE(Atualizacoes(), QStringList({comando.mid(1), comando.mid(1)}));  // the log drops the leading blank
-        QCOMPARE(excel->CallsOf("Visible").size(), size_t(2));  // exported before each clearing
+        QCOMPARE(excel->excel.CallsOf("Visible").size(), size_t(2));  // exported before each clearing
 
         // The list is not reloaded: the old messages, the first row current.
         QCOMPARE(t.janela->dbgProdutos->model()->index(0, 3).data().toString(), primeiraMensagem);
@@ -177,7 +170,7 @@ private slots:
     }
 
     void semPlanilhaENaoProsseguirNaoMudaNada() {
-        excel->FailOn("CreateOleObject");
+        excel->excel.FailOn("CreateOleObject");
         ScriptedAutomation office("ServiceManager");
         office.FailOn("CreateOleObject");
         ScopedAutomationProvider usaOffice("com.sun.star.ServiceManager", office.Factory());
@@ -206,7 +199,7 @@ private slots:
         QCOMPARE(caixas.Boxes()[1].Style, 16);
         QCOMPARE(caixas.Boxes()[1].Caption, std::string("Apagar Mensagem na Venda"));
         QCOMPARE(Produtos(), antes);
-        QCOMPARE(excel->CallsOf("Visible").size(), size_t(1));  // the spreadsheet exists
+        QCOMPARE(excel->excel.CallsOf("Visible").size(), size_t(1));  // the spreadsheet exists
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
         QCOMPARE(Screen::Cursor(), int(crDefault));
     }
@@ -255,7 +248,7 @@ private slots:
         JanelaDeTeste t(IniDaLoja(*db, FilialMatriz("1")));
         t.Mostrar();
         bool habilitadoNoMeio = true;
-        excel->Answer("Autofit", [&](const ScriptedCall&) {
+        excel->excel.Answer("Autofit", [&](const ScriptedCall&) {
             habilitadoNoMeio = t.janela->btnApagarMensagem->isEnabled();
             QTest::keyClick(t.janela->dbgProdutos, Qt::Key_F3);
             t.janela->btnApagarMensagem->click();
@@ -271,7 +264,7 @@ private slots:
     void exportaPeloExcelDeVerdade() {
         DesktopSandbox mesa;
         mesa.RegisterXlsxViewer();
-        usaExcel.reset();  // the real provider
+        excel.reset();  // the real provider
         RegisterStandardAutomationProviders();
         JanelaDeTeste t(IniDaLoja(*db, FilialMatriz("1")));
         t.Mostrar();

@@ -11,7 +11,6 @@
 #include "platform/ui/Dialogs.h"
 #include "tests/app/principal/JanelaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
-#include "tests/support/ScriptedAutomation.h"
 
 namespace {
 
@@ -59,8 +58,7 @@ class TestFalhas : public QObject {
     Q_OBJECT
 
     std::unique_ptr<PrivateMariaDb> db;
-    std::unique_ptr<ScriptedAutomation> excel;
-    std::unique_ptr<ScopedAutomationProvider> usaExcel;
+    std::unique_ptr<ExcelRoteirizado> excel;
 
     // Every password the program knows, clear or scrambled.
     QList<QByteArray> Segredos(const PrivateMariaDb& banco) const {
@@ -82,9 +80,7 @@ private slots:
     void initTestCase() {
         SetApplicationTitle("Apagar Mensagem na Venda");
         db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema", "sample"});
-        excel = std::make_unique<ScriptedAutomation>();
-        excel->AnswerCellAddresses();
-        usaExcel = std::make_unique<ScopedAutomationProvider>("Excel.Application", excel->Factory());
+        excel = std::make_unique<ExcelRoteirizado>();
     }
 
     void arquivosDeConfiguracaoRuins_data() {
