@@ -1,5 +1,7 @@
 #include "platform/automation/office/UnoValues.h"
 
+#include <vector>
+
 #include <com/sun/star/uno/XInterface.hpp>
 
 #include "platform/automation/office/UnoObjects.h"
@@ -7,7 +9,45 @@
 using css::uno::Any;
 using css::uno::Sequence;
 
+namespace {
+
+bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Well-formed UTF-8 of the Basic Multilingual Plane straight into UTF-16;
+// false on anything else (four-byte sequences, malformed bytes). The Office
+// export turns every cell's text with this: rtl's general converter costs
+// several times as much per character.
+bool DecodeUtf8(const std::string& text, std::vector<sal_Unicode>& out) {
+    out.resize(text.size());
+    sal_Unicode* o = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            *o++ = c;
+            p += 1;
+        } else if (c >= 0xC2 && c < 0xE0 && end - p >= 2 && Continuation(p[1])) {
+            *o++ = static_cast<sal_Unicode>(((c & 0x1F) << 6) | (p[1] & 0x3F));
+            p += 2;
+        } else if (c >= 0xE0 && c < 0xF0 && end - p >= 3 && Continuation(p[1]) && Continuation(p[2])) {
+            const auto u = static_cast<sal_Unicode>(((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+            if (u < 0x800 || (u >= 0xD800 && u < 0xE000)) return false;
+            *o++ = u;
+            p += 3;
+        } else {
+            return false;
+        }
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+    return true;
+}
+
+}  // namespace
+
 rtl::OUString ToUno(const std::string& text) {
+    thread_local std::vector<sal_Unicode> utf16;
+    if (DecodeUtf8(text, utf16)) return rtl::OUString(utf16.data(), static_cast<sal_Int32>(utf16.size()));
     return rtl::OUString(text.data(), static_cast<sal_Int32>(text.size()), RTL_TEXTENCODING_UTF8);
 }
 
@@ -55,7 +95,7 @@ Any ToCellValue(const Variant& value) {
     case varInteger:
     case varDouble:
     case varDate: return Any(value.AsDouble());
-    case varString: return Any(ToUno(value.AsString()));
+    case varString: return Any(ToUno(*value.StringIf()));
     case varArray:
     case varDispatch: break;
     }
