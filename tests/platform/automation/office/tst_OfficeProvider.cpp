@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "tests/support/OfficeEnd.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/office/OfficeProvider.h"
 
@@ -48,29 +49,6 @@ bool UnoLoaded() {
         return QByteArray(info->dlpi_name).contains("libuno_cppu") ? 1 : 0;
     };
     return dl_iterate_phdr(visit, nullptr) != 0;
-}
-
-// An office started by the provider, here or in another process, with its
-// children (it runs in a session of its own).
-void EndOffice(pid_t pid) {
-    if (pid <= 0) return;
-    kill(-pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        waitpid(pid, nullptr, WNOHANG);
-        if (kill(pid, 0) != 0) return;
-        QThread::msleep(100);
-    }
-    kill(-pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
-
-// Ends the office when this test process ends, however it ends (a crash or
-// the harness's timeout included).
-void EndOfficeWithTest(pid_t pid) {
-    const QString script = QString("exec >/dev/null 2>&1; while kill -0 %1; do sleep 1; done; kill -TERM -%2")
-                               .arg(QCoreApplication::applicationPid())
-                               .arg(pid);
-    QProcess::startDetached("/bin/sh", {"-c", script});
 }
 
 }  // namespace
