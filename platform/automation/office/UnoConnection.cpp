@@ -23,9 +23,10 @@ using css::uno::UNO_QUERY_THROW;
 
 namespace {
 
-// A fresh profile under load takes a few seconds; a warm start a fraction
-// of one.
-constexpr auto ConnectDeadline = std::chrono::seconds(30);
+// A new soffice opens its pipe in about 2 s (fresh profile or not); the
+// user waits no longer than this before the export says the office could
+// not be opened.
+constexpr auto ConnectDeadline = std::chrono::seconds(15);
 constexpr auto PollInterval = std::chrono::milliseconds(100);
 
 std::string UniquePipeName() {
