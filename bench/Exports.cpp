@@ -25,6 +25,18 @@ namespace {
 
 const std::string Python = "/usr/bin/python3";  // Debian's, with openpyxl and uno
 
+// Up to this many products the workbooks and documents of both sides are
+// read back and compared once the rounds are over (larger ones take long).
+constexpr int LargestCompared = 10000;
+
+// Raises Exception when the workbooks differ in their cells, number formats
+// or column widths.
+void CompareWorkbooks(const std::vector<std::string>& files) {
+    std::vector<std::string> command{Python, AMV_BENCH_SOURCE_DIR "/same_workbooks.py"};
+    command.insert(command.end(), files.begin(), files.end());
+    TimeProcess(command);
+}
+
 template <class Export>
 double TimeExport(Export exportGrid, TDBGrid& grid, ModalBoxCloser& boxes, const std::string& what) {
     const Stopwatch watch;
@@ -76,6 +88,7 @@ void RunExcelExport(const BenchContext& bench) {
         {"openpyxl", [&] { return openpyxl.TimedRequest("run " + openpyxlFile); }},
     };
     Report(bench.Figure("Excel export"), bench.Options.Products, sides, Alternate(bench.Options.Runs, sides));
+    if (bench.Options.Products <= LargestCompared) CompareWorkbooks({programFile, minimalFile, openpyxlFile});
 }
 
 void RunOfficeExport(const BenchContext& bench) {
@@ -110,4 +123,11 @@ void RunOfficeExport(const BenchContext& bench) {
     };
     Report(bench.Figure("Office export"), bench.Options.Products, sides,
            Alternate(bench.Options.Runs, sides, closeDocuments));
+    if (bench.Options.Products > LargestCompared) return;
+    sides[0].Run();
+    sides[1].Run();
+    const std::string prefix = bench.WorkFile("office");
+    if (script->Request("save " + prefix) != "2") throw Exception("the office does not hold the two documents");
+    CompareWorkbooks({prefix + "-0.xlsx", prefix + "-1.xlsx"});
+    script->Request("close");
 }

@@ -50,6 +50,7 @@ void RunListing(const BenchContext& bench) {
 
     // The client's own start and log-in, which the program's side does not
     // pay (its connection is open): what the small lists are made of.
+    if (!bench.Options.Label.empty()) return;
     const std::vector<std::string> empty = ClientRunning(bench, "SELECT 1");
     std::vector<double> starts;
     for (int i = 0; i < bench.Options.Runs; ++i) starts.push_back(TimeProcess(empty));

@@ -33,7 +33,8 @@ std::vector<std::vector<double>> Alternate(int runs, const std::vector<Side>& si
 double Median(std::vector<double> samples);
 
 // A line per side after the first: "RESULT figure N first median other
-// median ratio" (tab-separated, seconds), and the samples on stderr.
+// median ratio paired" (tab-separated, seconds; ratio is of the medians,
+// paired the median of the rounds' own ratios), and the samples on stderr.
 void Report(const std::string& figure, int products, const std::vector<Side>& sides,
             const std::vector<std::vector<double>>& samples);
 

@@ -8,7 +8,8 @@ optimal column widths, the cursor on A1, then the window shown.
 
 Then one request a line on standard input: "run" makes a document and
 answers "ok SECONDS"; "close" closes every document of the office and
-answers "ok"; "quit" ends.
+answers "ok"; "save PREFIX" stores every open document as PREFIX-K.xlsx
+(K from 0) and answers "ok COUNT"; "quit" ends.
 """
 import sys
 import time
@@ -60,6 +61,16 @@ def close_documents(desktop):
         documents.nextElement().close(True)
 
 
+def save_documents(desktop, prefix):
+    documents = desktop.Components.createEnumeration()
+    count = 0
+    while documents.hasMoreElements():
+        url = uno.systemPathToFileUrl("%s-%d.xlsx" % (prefix, count))
+        documents.nextElement().storeToURL(url, (prop("FilterName", "Calc MS Excel 2007 XML"),))
+        count += 1
+    return count
+
+
 def main():
     desktop = connect(sys.argv[1])
     titles, records = load_rows(sys.argv[2])
@@ -73,6 +84,8 @@ def main():
                 start = time.perf_counter()
                 make_document(desktop, data)
                 print("ok %.6f" % (time.perf_counter() - start), flush=True)
+            elif request.startswith("save "):
+                print("ok %d" % save_documents(desktop, request[5:]), flush=True)
             elif request == "close":
                 close_documents(desktop)
                 print("ok", flush=True)
