@@ -1,4 +1,5 @@
 #include "app/UExportarExcel.h"
+#include "app/UColunasExportadas.h"
 
 #include <QLocale>
 
@@ -10,24 +11,6 @@
 #include "platform/ui/Screen.h"
 
 namespace {
-
-// A visible grid column bound to a field, with the field resolved once.
-struct TColunaExcel {
-    const TColumn* Coluna;
-    TField* Campo;
-};
-
-std::vector<TColunaExcel> ColunasExportadas(TDBGrid& grade) {
-    std::vector<TColunaExcel> colunas;
-    for (int i = 0; i < grade.ColumnCount(); ++i) {
-        const TColumn& coluna = grade.Columns(i);
-        TField* campo = coluna.Field();
-        if (coluna.Visible && campo) colunas.push_back({&coluna, campo});
-    }
-    return colunas;
-}
-
-bool SemDados(const TMyQuery* dados) { return !dados || !dados->Active() || dados->RecordCount() == 0; }
 
 // The date separator of the user's short date format ("/" for pt_BR).
 char SeparadorDeData() {
@@ -59,7 +42,7 @@ Variant ValorDaCelula(const TField& campo, char separador) {
 
 // Rows 0 (titles) to N, one column per exported column; walks the list from
 // its current (first) record.
-void PreencherValores(VarArray& valores, TMyQuery& dados, const std::vector<TColunaExcel>& colunas) {
+void PreencherValores(VarArray& valores, TMyQuery& dados, const std::vector<TColunaExportada>& colunas) {
     for (size_t j = 0; j < colunas.size(); ++j)
         valores(0, static_cast<int32_t>(j)) = colunas[j].Coluna->Title.Caption;
     const char separador = SeparadorDeData();
@@ -81,7 +64,7 @@ std::string Endereco(const Variant& planilha, int32_t linha, int32_t coluna) {
 }
 
 // The data cells of each column (sheet rows 2 to N + 1), by the kind of its field.
-void FormatarColunas(const Variant& planilha, const std::vector<TColunaExcel>& colunas, int32_t n) {
+void FormatarColunas(const Variant& planilha, const std::vector<TColunaExportada>& colunas, int32_t n) {
     for (size_t j = 0; j < colunas.size(); ++j) {
         const int32_t coluna = static_cast<int32_t>(j) + 1;
         std::string intervalo = Endereco(planilha, 2, coluna);  // the first cell's address is asked first
@@ -99,7 +82,7 @@ void FormatarColunas(const Variant& planilha, const std::vector<TColunaExcel>& c
 // The sheet filled: the value array built while walking the list with its
 // scroll handlers detached (they are back when this returns, in whatever
 // way), the formats, then every value in one put, then the widths.
-void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vector<TColunaExcel>& colunas) {
+void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vector<TColunaExportada>& colunas) {
     const int32_t n = dados.RecordCount();
     const int32_t c = static_cast<int32_t>(colunas.size());
     Variant valores = VarArrayCreate({{0, n}, {0, c - 1}});
@@ -129,7 +112,7 @@ void ExportarParaExcel(TDBGrid& grade) {
             MensagemInformacao("Não há dados para serem exportados.");
             return;
         }
-        PreencherPlanilha(planilha, *dados, ColunasExportadas(grade));
+        PreencherPlanilha(planilha, *dados, ColunasExportadas(grade, true));
         dados->First();
         excel.Put("Visible", true);
     } catch (const std::exception& erro) {

@@ -1,4 +1,5 @@
 #include "app/UExportarOffice.h"
+#include "app/UColunasExportadas.h"
 
 #include <cmath>
 #include <limits>
@@ -13,23 +14,6 @@
 #include "platform/ui/Screen.h"
 
 namespace {
-
-// A visible grid column; its field resolved once (nullptr when it has none).
-struct TColunaOffice {
-    const TColumn* Coluna;
-    TField* Campo;
-};
-
-std::vector<TColunaOffice> ColunasExportadas(TDBGrid& grade) {
-    std::vector<TColunaOffice> colunas;
-    for (int i = 0; i < grade.ColumnCount(); ++i) {
-        const TColumn& coluna = grade.Columns(i);
-        if (coluna.Visible) colunas.push_back({&coluna, coluna.Field()});
-    }
-    return colunas;
-}
-
-bool SemDados(const TMyQuery* dados) { return !dados || !dados->Active() || dados->RecordCount() == 0; }
 
 bool CampoInteiro(TFieldType tipo) {
     return tipo == ftSmallint || tipo == ftInteger || tipo == ftWord || tipo == ftAutoInc;
@@ -74,7 +58,7 @@ int32_t ChaveDoFormato(const TField* campo) {
 // buffer when its row is complete. The buffer goes into the data array
 // whole and a new empty one takes its place: the same as storing a copy,
 // without copying every text. Walks the list from its current (first) record.
-void PreencherDados(VarArray& dadosPlanilha, TMyQuery& dados, const std::vector<TColunaOffice>& colunas) {
+void PreencherDados(VarArray& dadosPlanilha, TMyQuery& dados, const std::vector<TColunaExportada>& colunas) {
     const VarArray::Bound limites{0, static_cast<int32_t>(colunas.size()) - 1};
     VarArray linha({limites});
     const auto guardar = [&](int32_t elemento) {
@@ -109,7 +93,7 @@ void IrParaCelula(const Variant& gerenciador, const Variant& documento, const st
 }
 
 // Each formatted column, title cell included (sheet rows 1 to N + 1).
-void FormatarColunas(const Variant& gerenciador, const Variant& documento, const std::vector<TColunaOffice>& colunas,
+void FormatarColunas(const Variant& gerenciador, const Variant& documento, const std::vector<TColunaExportada>& colunas,
                      int32_t n) {
     for (size_t j = 0; j < colunas.size(); ++j) {
         const int32_t coluna = static_cast<int32_t>(j);
@@ -167,7 +151,7 @@ void EscreverDados(const Variant& planilha, int32_t c, int32_t n, Variant dadosP
 
 // The hidden document filled and formatted, the list walked with its scroll
 // handlers detached (they are back when this returns, in whatever way).
-void PreencherDocumento(const TDocumentoOffice& office, TMyQuery& dados, const std::vector<TColunaOffice>& colunas) {
+void PreencherDocumento(const TDocumentoOffice& office, TMyQuery& dados, const std::vector<TColunaExportada>& colunas) {
     const int32_t n = dados.RecordCount();
     const int32_t primeiro = EscolherValor(true, int32_t{0}, int32_t{1}).AsInteger();
     Variant dadosPlanilha = VarArrayCreate({{primeiro, n}});
@@ -220,7 +204,7 @@ void ExportarParaOffice(TDBGrid& grade) {
                 MensagemInformacao("Não há dados para sem exportados");
                 return;
             }
-            PreencherDocumento(office, *dados, ColunasExportadas(grade));
+            PreencherDocumento(office, *dados, ColunasExportadas(grade, false));
             dados->First();
         }
         office.Documento.Call("getCurrentController").Call("getFrame").Call("getContainerWindow")
