@@ -1,5 +1,7 @@
 #include "platform/automation/office/UnoValues.h"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <com/sun/star/uno/XInterface.hpp>
@@ -13,6 +15,13 @@ namespace {
 
 bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// Whether the eight bytes at p are all ASCII.
+bool AsciiBlock(const unsigned char* p) {
+    uint64_t block;
+    std::memcpy(&block, p, sizeof block);
+    return (block & 0x8080808080808080u) == 0;
+}
+
 // Well-formed UTF-8 of the Basic Multilingual Plane straight into UTF-16;
 // false on anything else (four-byte sequences, malformed bytes). The Office
 // export turns every cell's text with this: rtl's general converter costs
@@ -23,6 +32,13 @@ bool DecodeUtf8(const std::string& text, std::vector<sal_Unicode>& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = p + text.size();
     while (p < end) {
+        // Runs of ASCII eight bytes at a time: most of a Portuguese text.
+        while (end - p >= 8 && AsciiBlock(p)) {
+            for (int k = 0; k < 8; ++k) o[k] = p[k];
+            p += 8;
+            o += 8;
+        }
+        if (p == end) break;
         const unsigned char c = *p;
         if (c < 0x80) {
             *o++ = c;
