@@ -2,7 +2,6 @@
 #include "app/UColunasExportadas.h"
 
 #include <cmath>
-#include <limits>
 #include <utility>
 
 #include "common/util.h"
@@ -15,23 +14,6 @@
 
 namespace {
 
-bool CampoInteiro(TFieldType tipo) {
-    return tipo == ftSmallint || tipo == ftInteger || tipo == ftWord || tipo == ftAutoInc;
-}
-
-// The field's value as a variant of its own type; the empty text for NULL.
-Variant ValorProprio(const TField& campo) {
-    if (campo.IsNull()) return std::string();
-    const TFieldType tipo = campo.DataType();
-    if (tipo == ftBoolean) return campo.AsBoolean();
-    if (CampoInteiro(tipo)) {
-        const int64_t valor = campo.AsLargeInt();
-        if (valor >= std::numeric_limits<int32_t>::min() && valor <= std::numeric_limits<int32_t>::max())
-            return static_cast<int32_t>(valor);
-    }
-    return campo.AsString();
-}
-
 Variant ValorDaCelula(const TField* campo) {
     if (!campo) return Variant();  // a column without a field: its cells stay empty
     const TFieldType tipo = campo->DataType();
@@ -41,7 +23,7 @@ Variant ValorDaCelula(const TField* campo) {
         return static_cast<int32_t>(std::trunc(campo->AsDateTime().Value));
     }
     if (tipo == ftLargeint) return campo->AsString();
-    return ValorProprio(*campo);
+    return campo->IsNull() ? Variant(std::string()) : campo->AsVariant();
 }
 
 // The number-format key of a column's kind; 0 when it gets no format.

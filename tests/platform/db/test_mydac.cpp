@@ -76,8 +76,16 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EConvertError, q->FieldByName("v").AsInteger());
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, q->FieldByName("nenhum"));
 
+        // Each as a variant of its own type.
+        QCOMPARE(q->FieldByName("s").AsVariant(), Variant(int32_t(9)));
+        QCOMPARE(q->FieldByName("b").AsVariant(), Variant(std::string("9007199254740993")));
+        QCOMPARE(q->FieldByName("d").AsVariant(), Variant(2.25));
+        QCOMPARE(q->FieldByName("dth").AsVariant().VarType(), varDate);
+        QCOMPARE(q->FieldByName("v").AsVariant(), Variant(std::string("ção")));
+
         q->Next();
         for (int i = 0; i < q->FieldCount(); ++i) {
+            QVERIFY(q->Fields(i).AsVariant().IsNull());
             QVERIFY(q->Fields(i).IsNull());
             QCOMPARE(q->Fields(i).DisplayText(), std::string());
         }
