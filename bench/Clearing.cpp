@@ -3,6 +3,7 @@
 // after every run, outside the timing.
 #include <fstream>
 
+#include "app/UComandoApagar.h"
 #include "bench/Figures.h"
 #include "bench/Processes.h"
 #include "bench/Timing.h"
@@ -12,15 +13,6 @@
 namespace {
 
 const std::string StoreCode = "B";
-
-// The produto_id of every listed row, in list order, joined by ",".
-std::string ListedIds(TMyQuery& list) {
-    std::string ids;
-    TField& id = list.FieldByName("produto_id");
-    for (list.First(); !list.Eof(); list.Next()) ids += id.AsString() + ",";
-    if (!ids.empty()) ids.pop_back();
-    return ids;
-}
 
 void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary);
@@ -69,10 +61,10 @@ void RunClearing(const BenchContext& bench) {
     size_t listed = 0;
     {
         LoadedList list(bench.Connection, bench.Grid);
-        ids = ListedIds(list.Query());
+        ids = ListaDeIds(list.Query());
         listed = static_cast<size_t>(list.Query().RecordCount());
     }
-    const std::string program = " UPDATE produto SET msgvenda = NULL   , lojas_leram = ? WHERE produto_id IN(" + ids + ")";
+    const std::string program = ComandoApagarMensagens(ids);
     const std::string clientFile = bench.WorkFile("update.sql");
     WriteFile(clientFile, " UPDATE produto SET msgvenda = NULL   , lojas_leram = \"" + StoreCode +
                               "\" WHERE produto_id IN(" + ids + ");\n");

@@ -1,0 +1,32 @@
+#include "app/UComandoApagar.h"
+
+#include <algorithm>
+
+namespace {
+
+void ValidarIds(const std::string& ids) {
+    size_t inicio = 0;
+    while (inicio <= ids.size()) {
+        const size_t fim = std::min(ids.find(',', inicio), ids.size());
+        const std::string id = ids.substr(inicio, fim - inicio);
+        const size_t sinal = !id.empty() && id[0] == '-' ? 1 : 0;
+        if (id.size() == sinal || id.find_first_not_of("0123456789", sinal) != std::string::npos)
+            throw Exception("O produto_id \"" + id + "\" não é um número inteiro; nada foi alterado.");
+        inicio = fim + 1;
+    }
+}
+
+}  // namespace
+
+std::string ListaDeIds(TMyQuery& lista) {
+    std::string ids;
+    TField& campo = lista.FieldByName("produto_id");
+    for (lista.First(); !lista.Eof(); lista.Next()) ids += campo.AsString() + ",";
+    if (!ids.empty()) ids.pop_back();
+    return ids;
+}
+
+std::string ComandoApagarMensagens(const std::string& ids) {
+    ValidarIds(ids);
+    return " UPDATE produto SET msgvenda = NULL   , lojas_leram = ? WHERE produto_id IN(" + ids + ")";
+}
