@@ -1,0 +1,14 @@
+#pragma once
+// The command-line modes: the IT person's commands, run in the terminal.
+// They print to standard output and standard error, never open a window or
+// a box, and return the process's exit status.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// The arguments after the mode's own name.
+using ArgumentosModo = std::vector<std::string>;
+
+// --version: the program's version record.
+int ModoVersao(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros);
