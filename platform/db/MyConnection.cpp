@@ -82,9 +82,9 @@ uint64_t TMyConnection::MaxAllowedPacket() {
     if (maxAllowedPacket_ != 0) return maxAllowedPacket_;
     MYSQL* mysql = Handle();
     static constexpr char sql[] = "SELECT @@max_allowed_packet";
-    if (mysql_real_query(mysql, sql, sizeof sql - 1) != 0) throw LastError(false);
+    if (mysql_real_query(mysql, sql, sizeof sql - 1) != 0) Raise(LastError(false));
     MYSQL_RES* result = mysql_store_result(mysql);
-    if (!result) throw LastError(false);
+    if (!result) Raise(LastError(false));
     const MYSQL_ROW row = mysql_fetch_row(result);
     maxAllowedPacket_ = row && row[0] ? std::stoull(row[0]) : 0;
     mysql_free_result(result);
@@ -118,6 +118,11 @@ EMyError TMyConnection::LastError(bool statement, uint64_t statementBytes) const
     return Error(mysql_errno(mysql), mysql_error(mysql), statement, statementBytes);
 }
 
+void TMyConnection::Raise(const EMyError& error) {
+    if (ConnectionLost(error.ErrorCode)) SetConnected(false);
+    throw error;
+}
+
 void TMyCommand::Execute() {
     if (!Connection) throw EDatabaseError("Comando sem conexão");
     MYSQL* mysql = Connection->Handle();
@@ -125,17 +130,17 @@ void TMyCommand::Execute() {
     for (const std::string& p : Params) bytes += p.size() + 9;  // a value and its length
     Connection->CheckStatementSize(bytes);
     if (Params.empty()) {
-        if (mysql_real_query(mysql, SQL.data(), SQL.size()) != 0) throw Connection->LastError(true, bytes);
+        if (mysql_real_query(mysql, SQL.data(), SQL.size()) != 0) Connection->Raise(Connection->LastError(true, bytes));
         if (MYSQL_RES* res = mysql_store_result(mysql)) mysql_free_result(res);
         rowsAffected_ = static_cast<int32_t>(mysql_affected_rows(mysql));
         return;
     }
     MYSQL_STMT* stmt = mysql_stmt_init(mysql);
-    if (!stmt) throw Connection->LastError(true, bytes);
+    if (!stmt) Connection->Raise(Connection->LastError(true, bytes));
     auto fail = [this, stmt, bytes]() {
         const EMyError error = Connection->Error(mysql_stmt_errno(stmt), mysql_stmt_error(stmt), true, bytes);
         mysql_stmt_close(stmt);
-        throw error;
+        Connection->Raise(error);
     };
     if (mysql_stmt_prepare(stmt, SQL.data(), SQL.size()) != 0) fail();
     if (mysql_stmt_param_count(stmt) != Params.size()) {

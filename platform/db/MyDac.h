@@ -105,6 +105,10 @@ public:
                    uint64_t statementBytes = 0) const;
     // The same for the last call on the open handle.
     EMyError LastError(bool statement, uint64_t statementBytes = 0) const;
+    // Throws the error. A connection lost or timed out is closed first: its
+    // late answers would arrive out of step with the next call, so the next
+    // TDao::GarantirConexao connects again.
+    [[noreturn]] void Raise(const EMyError& error);
 
 private:
     st_mysql* mysql_ = nullptr;

@@ -30,10 +30,10 @@ void TMyQuery::Open() {
     if (Active()) return;
     if (!Connection) throw EDatabaseError("Consulta sem conexão");
     MYSQL* mysql = Connection->Handle();
-    if (mysql_real_query(mysql, SQL.data(), SQL.size()) != 0) throw Connection->LastError(false);
+    if (mysql_real_query(mysql, SQL.data(), SQL.size()) != 0) Connection->Raise(Connection->LastError(false));
     MYSQL_RES* result = mysql_store_result(mysql);
     if (!result) {
-        if (mysql_errno(mysql) != 0) throw Connection->LastError(false);
+        if (mysql_errno(mysql) != 0) Connection->Raise(Connection->LastError(false));
         throw EDatabaseError("O comando não retornou um conjunto de registros");
     }
     const unsigned count = mysql_num_fields(result);
