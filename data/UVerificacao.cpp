@@ -56,7 +56,12 @@ void VerificarArquivos(TColetor& c) {
     const bool lido = VerificarArquivo(c, TDao::CaminhoIni(), kSecao, "senha", true);
     if (lido && !TIniFile(TDao::CaminhoIni()).SectionExists(kSecao))
         c.Erro(TDao::CaminhoIni() + ": não tem a seção [" + std::string(kSecao) + "]");
-    VerificarArquivo(c, TConnectionInfo::ConfigFilePath(), "connection", "Senha", !FilialDaConfiguracao());
+    const bool necessario = !FilialDaConfiguracao();
+    if (!VerificarArquivo(c, TConnectionInfo::ConfigFilePath(), "connection", "Senha", necessario) || !necessario)
+        return;
+    const TConnectionInfo& info = TConnectionInfo::Instance();
+    c.Info("connection.conf: servidor " + info.GetDatabaseIP() + ", banco " + info.GetDatabasename() +
+           ", usuário " + info.GetUsuario() + " (para a identificação do servidor)");
 }
 
 std::string TextoDaSenha(TOrigemSenha origem) {
@@ -71,7 +76,8 @@ std::string TextoDaSenha(TOrigemSenha origem) {
 void VerificarConfiguracao(TColetor& c) {
     const TConfiguracaoConexao config = TDao::LerConfiguracao(kSecao);
     const THostPorta hostPorta = TConfiguraConexaoBase::SepararPorta(config.Servidor);
-    c.Info("servidor: " + hostPorta.Host + ", porta " + std::to_string(hostPorta.Porta) + " (TCP)");
+    const std::string host = hostPorta.Host.empty() ? "(vazio: vale localhost)" : hostPorta.Host;
+    c.Info("servidor: " + host + ", porta " + std::to_string(hostPorta.Porta) + " (TCP)");
     c.Info("banco: " + config.Banco);
     c.Info("usuário: " + config.Usuario);
     const TOrigemSenha origem = TDao::OrigemDaSenha(kSecao);
@@ -91,9 +97,7 @@ std::unique_ptr<TMyConnection> Conectar(TColetor& c) {
 
 std::string OrigemDaFilial() {
     if (FilialDaConfiguracao()) return "chave CodLogica da seção [FilialMatriz] de " + TDao::CaminhoIni();
-    const TConnectionInfo& info = TConnectionInfo::Instance();
-    return "tabela identificacao_servidor, pela conexão de " + TConnectionInfo::ConfigFilePath() + " (servidor " +
-           info.GetDatabaseIP() + ", banco " + info.GetDatabasename() + ", usuário " + info.GetUsuario() + ")";
+    return "tabela identificacao_servidor, pela conexão de " + TConnectionInfo::ConfigFilePath();
 }
 
 void VerificarFilial(TColetor& c) {
