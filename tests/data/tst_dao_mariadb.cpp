@@ -21,20 +21,6 @@ using namespace datatest;
 
 namespace {
 
-// A 127.0.0.1 port that nothing listens on.
-int RefusedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        qFatal("no free port");
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 // What the server itself answers to the same login, through another client.
 std::string ServerMessage(SqlEndpoint endpoint) {
     try {
