@@ -14,8 +14,16 @@ const char* Prefixo(TAchado::TNivel nivel) {
     return "  ";
 }
 
-void Imprimir(const std::vector<TAchado>& achados, std::ostream& saida) {
-    for (const TAchado& achado : achados) saida << Prefixo(achado.Nivel) << achado.Texto << "\n";
+// A finding of several lines (a server's message with its reason) goes on
+// indented lines of its own.
+void Imprimir(const TAchado& achado, std::ostream& saida) {
+    saida << Prefixo(achado.Nivel);
+    for (const char c : achado.Texto) {
+        if (c == '\r') continue;
+        saida << c;
+        if (c == '\n') saida << "      ";
+    }
+    saida << "\n";
 }
 
 }  // namespace
@@ -26,7 +34,7 @@ int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
         return 2;
     }
     const std::vector<TAchado> achados = TVerificacao::Executar();
-    Imprimir(achados, saida);
+    for (const TAchado& achado : achados) Imprimir(achado, saida);
     const bool pode = TVerificacao::PodeTrabalhar(achados);
     saida << (pode ? "O programa pode trabalhar com estas configurações.\n"
                    : "O programa NÃO pode trabalhar com estas configurações: veja as linhas ERRO acima.\n");

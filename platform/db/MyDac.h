@@ -106,8 +106,8 @@ public:
     // The same for the last call on the open handle.
     EMyError LastError(bool statement, uint64_t statementBytes = 0) const;
     // Throws the error. A connection lost or timed out is closed first: its
-    // late answers would arrive out of step with the next call, so the next
-    // TDao::GarantirConexao connects again.
+    // late answers would arrive out of step with the next call; closed, a
+    // later Ping finds it gone and Reconnect opens it again.
     [[noreturn]] void Raise(const EMyError& error);
 
 private:
