@@ -12,3 +12,7 @@ using ArgumentosModo = std::vector<std::string>;
 
 // --version: the program's version record.
 int ModoVersao(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros);
+
+// --verificar: the IT person's check of the settings, the connection, the
+// server and the list; 0 only when the program can do its work.
+int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros);

@@ -4,6 +4,7 @@
 
 #include "data/DeploySettings.h"
 #include "data/UConfiguraConexaoMyDac.h"
+#include "data/USituacaoArquivo.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/sys/System.h"
 
@@ -54,15 +55,28 @@ std::string Desembaralhar(const std::string& text, const std::string& key) {
     return result;
 }
 
+struct TSenhaLida {
+    std::string Senha;
+    TOrigemSenha Origem;
+};
+
 // The password of the section: read and unscrambled, or the fallback.
-std::string LerSenha(const TIniFile& ini, const std::string& secao) {
+TSenhaLida LerSenha(const TIniFile& ini, const std::string& secao) {
+    const TOrigemSenha origem = ini.ValueExists(secao, "senha") ? TOrigemSenha::Arquivo : TOrigemSenha::Padrao;
     try {
-        return DesembaralharSenha(ini.ReadString(secao, "senha", DeploySettings::SenhaPadrao),
-                                  DeploySettings::ChaveSenha);
+        return {DesembaralharSenha(ini.ReadString(secao, "senha", DeploySettings::SenhaPadrao),
+                                   DeploySettings::ChaveSenha),
+                origem};
     } catch (...) {
-        return DeploySettings::SenhaReserva;
+        return {DeploySettings::SenhaReserva, TOrigemSenha::Reserva};
     }
 }
+
+// How the user finds out whether a statement cut short by the connection
+// was applied.
+const char* const kComoConferir =
+    "Para saber, rode no terminal \"apagar-mensagem-venda --verificar\": "
+    "ele conta os produtos que ainda estão na lista.";
 
 }  // namespace
 
@@ -84,8 +98,17 @@ TConfiguracaoConexao TDao::LerConfiguracao(const std::string& secao) {
     config.Servidor = ini.ReadString(secao, "local", "");
     config.Banco = ini.ReadString(secao, "database", "");
     config.Usuario = ini.ReadString(secao, "usuario", "root");
-    config.Senha = LerSenha(ini, secao);
+    config.Senha = LerSenha(ini, secao).Senha;
     return config;
+}
+
+TOrigemSenha TDao::OrigemDaSenha(const std::string& secao) { return LerSenha(TIniFile(CaminhoIni()), secao).Origem; }
+
+std::string TDao::ProblemaDaConfiguracao(const std::string& secao) {
+    const TSituacaoArquivo situacao = ExaminarArquivo(CaminhoIni());
+    std::string problema = situacao.Problema();
+    if (problema.empty() && !TIniFile(CaminhoIni()).SectionExists(secao)) problema = "não tem a seção [" + secao + "]";
+    return problema.empty() ? problema : "Arquivo de configuração " + CaminhoIni() + ": " + problema + ".";
 }
 
 void TDao::ConfigurarConexao(TMyConnection& conexao, const std::string& servidor, const std::string& banco,
@@ -97,13 +120,30 @@ std::unique_ptr<TMyConnection> TDao::NovaConexao(const std::string& servidor, co
                                                  const std::string& usuario, const std::string& senha) {
     auto conexao = std::make_unique<TMyConnection>();
     ConfigurarConexao(*conexao, servidor, banco, usuario, senha);
+    conexao->ComoConferir = kComoConferir;
     conexao->SetConnected(true);
     return conexao;
 }
 
 std::unique_ptr<TMyConnection> TDao::CriarConexao(const std::string& secao) {
     const TConfiguracaoConexao config = LerConfiguracao(secao);
-    return NovaConexao(config.Servidor, config.Banco, config.Usuario, config.Senha);
+    try {
+        return NovaConexao(config.Servidor, config.Banco, config.Usuario, config.Senha);
+    } catch (const EMyError& e) {
+        const std::string problema = ProblemaDaConfiguracao(secao);
+        if (problema.empty()) throw;
+        throw EMyError(e.ErrorCode, e.Message + "\n" + problema);
+    }
+}
+
+void TDao::GarantirConexao(TMyConnection& conexao) {
+    if (conexao.Ping()) return;
+    if (conexao.InTransaction()) {
+        const EMyError caida = conexao.LastError(false);
+        throw EMyError(caida.ErrorCode, caida.Message + "\nA conexão caiu com uma transação aberta: o servidor "
+                                                        "desfez o que ela fez, e ela não é refeita.");
+    }
+    conexao.Reconnect();
 }
 
 std::unique_ptr<TMyQuery> TDao::AbrirConsulta(TMyConnection& conexao, const std::string& sql) {
@@ -116,6 +156,7 @@ std::unique_ptr<TMyQuery> TDao::AbrirConsulta(TMyConnection& conexao, const std:
 }
 
 int32_t TDao::ExecutarComando(TMyConnection& conexao, const std::string& sql, const std::vector<std::string>& params) {
+    GarantirConexao(conexao);
     TMyCommand comando;
     comando.Connection = &conexao;
     comando.SQL = sql;

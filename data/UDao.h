@@ -31,6 +31,13 @@ struct TConfiguracaoConexao {
     std::string Senha;
 };
 
+// Where the password of a connection section came from.
+enum class TOrigemSenha {
+    Arquivo,  // key "senha" of the section, unscrambled
+    Padrao,   // no key "senha": the deployment's scrambled password, unscrambled
+    Reserva,  // "senha" (or the default) did not unscramble: the deployment's fallback
+};
+
 class TDao {
 public:
     TDao() = delete;
@@ -44,6 +51,12 @@ public:
     // cannot be read or unscrambled becomes the deployment's fallback
     // password, silently. A missing file gives the defaults.
     static TConfiguracaoConexao LerConfiguracao(const std::string& secao);
+    // Where LerConfiguracao's password for the section comes from.
+    static TOrigemSenha OrigemDaSenha(const std::string& secao);
+    // One line naming sistema_qel.ini's full path and what is wrong with it
+    // (missing, a folder, unreadable, empty, or without the section); empty
+    // when the file is readable and has the section.
+    static std::string ProblemaDaConfiguracao(const std::string& secao);
 
     static void ConfigurarConexao(TMyConnection& conexao, const std::string& servidor, const std::string& banco,
                                   const std::string& usuario, const std::string& senha);
@@ -53,16 +66,26 @@ public:
     static std::unique_ptr<TMyConnection> NovaConexao(const std::string& servidor, const std::string& banco,
                                                       const std::string& usuario, const std::string& senha);
 
-    // NovaConexao with the settings of the section, read afresh.
+    // NovaConexao with the settings of the section, read afresh. When it
+    // fails and the settings file has a problem, the error's message gets
+    // ProblemaDaConfiguracao on one more line.
     static std::unique_ptr<TMyConnection> CriarConexao(const std::string& secao);
 
     // An open query on the connection; when opening fails the query is
     // destroyed and the error passes on unchanged.
     static std::unique_ptr<TMyQuery> AbrirConsulta(TMyConnection& conexao, const std::string& sql);
 
-    // Runs the statement once, with the parameters (if any) bound in order
-    // to its "?" marks, and returns the count of rows affected. Errors pass
-    // on unchanged.
+    // Pings the connection; when it is gone, connects it again once with the
+    // same settings (EMyError when that fails too). A connection that fell
+    // inside a transaction is not reconnected: the server undid the
+    // transaction, so EMyError says so.
+    static void GarantirConexao(TMyConnection& conexao);
+
+    // GarantirConexao, then runs the statement once, with the parameters
+    // (if any) bound in order to its "?" marks, and returns the count of
+    // rows affected. Errors pass on unchanged; one whose outcome is unknown
+    // (the connection fell or timed out while it ran) says so and how to
+    // check.
     static int32_t ExecutarComando(TMyConnection& conexao, const std::string& sql,
                                    const std::vector<std::string>& params = {});
 };

@@ -46,7 +46,9 @@ void TIdentificacaoServidor::Carregar() {
 
 void TIdentificacaoServidor::LerCampos() {
     TConnectionInfo& info = TConnectionInfo::Instance();
-    const std::unique_ptr<TMyQuery> consulta = TDao::AbrirConsulta(info.GetConnection(), kConsulta);
+    TMyConnection& conexao = info.GetConnection();
+    TDao::GarantirConexao(conexao);
+    const std::unique_ptr<TMyQuery> consulta = TDao::AbrirConsulta(conexao, kConsulta);
     if (consulta->RecordCount() <= 0) throw Exception("Não foi possível encontrar a identificação do servidor.");
     const TField& filial = consulta->FieldByName("filial_id");
     FFilialId = filial.IsNull() ? 0 : filial.AsInteger();

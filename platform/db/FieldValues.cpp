@@ -155,6 +155,12 @@ TDateTime ParseDateTime(const std::string& s) {
     return TDateTime{(negative ? -ms : ms) / 86400000.0};
 }
 
+bool IsDateType(TFieldType type) { return type == ftDate || type == ftDateTime || type == ftTimeStamp; }
+
+bool IsZeroDate(std::string_view text) {
+    return text.starts_with("0000-00-00") && text.find_first_not_of("0:. ", 10) == std::string_view::npos;
+}
+
 std::string DisplayTextOf(TFieldType type, const std::string& text) {
     const QLocale locale;
     switch (type) {

@@ -18,5 +18,11 @@ Currency ParseCurrency(const std::string& text);
 // "YYYY-MM-DD", "YYYY-MM-DD hh:mm:ss[.ffffff]" or "[-]hhh:mm:ss[.ffffff]".
 TDateTime ParseDateTime(const std::string& text);
 
+// A date, date-time or timestamp type (not a time of day).
+bool IsDateType(TFieldType type);
+// "0000-00-00", with or without a zero time: the server's zero date, which
+// the data set reads as NULL.
+bool IsZeroDate(std::string_view text);
+
 // The text a grid shows for a non-null value of that type.
 std::string DisplayTextOf(TFieldType type, const std::string& text);

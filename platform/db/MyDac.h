@@ -60,16 +60,59 @@ public:
     std::string Username;
     std::string Password;    // bytes, sent as they are
     bool LoginPrompt = true; // there is no login dialog here; kept for the callers
-    int ConnectTimeout = 15; // seconds, also for reads and writes of the handshake
+    int ConnectTimeout = 15; // seconds until the server's greeting
+    // Seconds that one read or one write of the connection (a statement and
+    // its answer, the log-in's exchange) may wait for the server.
+    int ReadWriteTimeout = DefaultReadWriteTimeout;
+    static constexpr int DefaultReadWriteTimeout = 600;
+    // Added on a line of its own to the message of a statement whose outcome
+    // is unknown (the connection fell or timed out while it ran): how the
+    // user can find out what happened. Empty adds nothing.
+    std::string ComoConferir;
 
-    // Connecting raises EMyError with the client library's errno and message.
+    // Connecting always speaks TCP to Server and Port (the name "localhost"
+    // included), and only with authentication methods that never send the
+    // password itself over the link. Raises EMyError with the client
+    // library's errno and message.
     void SetConnected(bool value);
     bool Connected() const;
 
     st_mysql* Handle() const;  // the open handle; EDatabaseError when not connected
 
+    // True when the server answers; false when the connection is gone (or
+    // was never opened).
+    bool Ping();
+    // Closes and connects again with the same settings; EMyError as
+    // SetConnected(true).
+    void Reconnect();
+    // The server said, in its last answer, that a transaction is open.
+    bool InTransaction() const;
+    // The server's version text ("10.11.6-MariaDB-0+deb12u1").
+    std::string ServerVersion() const;
+    // The server's max_allowed_packet in bytes, asked once per connection.
+    uint64_t MaxAllowedPacket();
+    // Raises EMyError (ER_NET_PACKET_TOO_LARGE) naming the size and the limit
+    // when a statement of that many bytes is more than the server takes.
+    // Statements up to 16 KiB are let through unasked (the server still
+    // refuses one over a smaller limit, and Error names it).
+    void CheckStatementSize(uint64_t bytes);
+
+    // The database error of that errno and message. For a statement (one
+    // that may change data) a lost connection or a timeout says that its
+    // outcome is unknown, followed by ComoConferir; a packet over the
+    // server's limit says the statement's size and the limit.
+    EMyError Error(unsigned errorCode, const std::string& message, bool statement,
+                   uint64_t statementBytes = 0) const;
+    // The same for the last call on the open handle.
+    EMyError LastError(bool statement, uint64_t statementBytes = 0) const;
+    // Throws the error. A connection lost or timed out is closed first: its
+    // late answers would arrive out of step with the next call; closed, a
+    // later Ping finds it gone and Reconnect opens it again.
+    [[noreturn]] void Raise(const EMyError& error);
+
 private:
     st_mysql* mysql_ = nullptr;
+    uint64_t maxAllowedPacket_ = 0;  // 0: not asked yet
 };
 
 class TMyQuery;

@@ -30,11 +30,10 @@ void TMyQuery::Open() {
     if (Active()) return;
     if (!Connection) throw EDatabaseError("Consulta sem conexão");
     MYSQL* mysql = Connection->Handle();
-    if (mysql_real_query(mysql, SQL.data(), SQL.size()) != 0)
-        throw EMyError(mysql_errno(mysql), mysql_error(mysql));
+    if (mysql_real_query(mysql, SQL.data(), SQL.size()) != 0) Connection->Raise(Connection->LastError(false));
     MYSQL_RES* result = mysql_store_result(mysql);
     if (!result) {
-        if (mysql_errno(mysql) != 0) throw EMyError(mysql_errno(mysql), mysql_error(mysql));
+        if (mysql_errno(mysql) != 0) Connection->Raise(Connection->LastError(false));
         throw EDatabaseError("O comando não retornou um conjunto de registros");
     }
     const unsigned count = mysql_num_fields(result);
@@ -46,10 +45,18 @@ void TMyQuery::Open() {
     const auto rowCount = static_cast<size_t>(mysql_num_rows(result));
     d_->rows.reserve(rowCount);
     d_->lengths.reserve(rowCount * count);
+    std::vector<unsigned> dates;
+    for (unsigned i = 0; i < count; ++i)
+        if (IsDateType(d_->fields[i]->DataType())) dates.push_back(i);
     while (MYSQL_ROW row = mysql_fetch_row(result)) {
         const unsigned long* len = mysql_fetch_lengths(result);
         d_->rows.push_back(row);
         d_->lengths.insert(d_->lengths.end(), len, len + count);
+        for (const unsigned f : dates) {
+            if (!row[f] || !IsZeroDate(std::string_view(row[f], len[f]))) continue;
+            row[f] = nullptr;  // a zero date reads as NULL
+            d_->lengths[d_->lengths.size() - count + f] = 0;
+        }
     }
     d_->current = d_->rows.empty() ? 0 : 1;
     d_->eof = d_->rows.empty();

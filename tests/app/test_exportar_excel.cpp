@@ -158,7 +158,8 @@ private slots:
             QCOMPARE(v(r, 2).AsDouble(), decimais[r - 1]);
         }
         QCOMPARE(Texto(v(1, 3)), QStringLiteral("12/31/1899"));
-        QVERIFY(v(2, 3).IsEmpty());  // the zero date fails on its own
+        QCOMPARE(v(2, 3).VarType(), varString);  // the zero date reads as NULL
+        QCOMPARE(Texto(v(2, 3)), QString());
         QCOMPARE(Texto(v(3, 3)), QStringLiteral("03/07/2024"));
         QCOMPARE(v(4, 3).VarType(), varString);
         QCOMPARE(Texto(v(4, 3)), QString());

@@ -197,7 +197,7 @@ private slots:
         const std::string nada;
         const std::vector<std::vector<Variant>> linhas = {
             {int32_t{1}, "0012345", 2.12, int32_t{1}, "9007199254740993", vazio, int32_t{42}, "4294967295"},
-            {int32_t{2}, "0000007", 2.13, vazio, nada, vazio, nada, int32_t{7}},
+            {int32_t{2}, "0000007", 2.13, nada, nada, vazio, nada, int32_t{7}},  // zero date: NULL
             {int32_t{3}, nada, -2.12, int32_t{45358}, "-5", vazio, int32_t{-7}, nada},
             {int32_t{4}, nada, 0.0, nada, nada, vazio, nada, nada}};
         for (int r = 1; r <= 4; ++r) {

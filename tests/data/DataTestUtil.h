@@ -1,6 +1,10 @@
 #pragma once
 // Small helpers shared by the data layer's tests.
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -31,6 +35,20 @@ inline QByteArray Embaralhar(const QByteArray& clear, const QByteArray& key, int
         stored += QByteArray::number(previous, 16).rightJustified(2, '0');
     }
     return lowerCase ? stored.toLower() : stored.toUpper();
+}
+
+// A 127.0.0.1 port that nothing listens on.
+inline int RefusedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        qFatal("no free port");
+    close(fd);
+    return ntohs(address.sin_port);
 }
 
 inline void WriteFile(const QString& path, const QByteArray& bytes) {

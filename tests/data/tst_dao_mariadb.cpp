@@ -5,8 +5,12 @@
 #include <QtTest>
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "DataTestUtil.h"
 #include "data/DeploySettings.h"
@@ -16,20 +20,6 @@
 using namespace datatest;
 
 namespace {
-
-// A 127.0.0.1 port that nothing listens on.
-int RefusedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        qFatal("no free port");
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // What the server itself answers to the same login, through another client.
 std::string ServerMessage(SqlEndpoint endpoint) {
@@ -59,6 +49,13 @@ private slots:
     void executarComando();
     void executarComandoFails_data();
     void executarComandoFails();
+    void tcpWhateverTheSpelling_data();
+    void tcpWhateverTheSpelling();
+    void reconnectsWhenGone_data();
+    void reconnectsWhenGone();
+    void noReconnectInsideATransaction();
+    void frozenServerTimesOut();
+    void statementOverMaxAllowedPacket();
 
 private:
     std::string Server() const { return "127.0.0.1:" + std::to_string(db_->Port()); }
@@ -192,6 +189,112 @@ void TestDaoMariaDb::executarComandoFails() {
     }
     QCOMPARE(PreparedStatements(), prepared);
     QCOMPARE(TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id WHERE id = ?", {"3"}), 0);
+}
+
+void TestDaoMariaDb::tcpWhateverTheSpelling_data() {
+    QTest::addColumn<QString>("host");
+    QTest::newRow("localhost") << QString("localhost");
+    QTest::newRow("LOCALHOST") << QString("LOCALHOST");
+    QTest::newRow("127.0.0.1") << QString("127.0.0.1");
+}
+
+// "localhost" would otherwise mean the default Unix socket, whatever port
+// the settings give.
+void TestDaoMariaDb::tcpWhateverTheSpelling() {
+    QFETCH(QString, host);
+    const std::string servidor = host.toStdString() + ":" + std::to_string(db_->Port());
+    const auto conexao = TDao::NovaConexao(servidor, db_->Database(), db_->User(), db_->Password());
+    const auto consulta = TDao::AbrirConsulta(
+        *conexao, "SELECT @@port, HOST FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID()");
+    QCOMPARE(consulta->Fields(0).AsInteger(), db_->Port());
+    QVERIFY2(consulta->Fields(1).AsString().find(':') != std::string::npos, consulta->Fields(1).AsString().c_str());
+}
+
+void TestDaoMariaDb::reconnectsWhenGone_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("connection killed (wait_timeout)") << QString("kill");
+    QTest::newRow("server restarted") << QString("restart");
+}
+
+void TestDaoMariaDb::reconnectsWhenGone() {
+    QFETCH(QString, how);
+    const auto conexao = TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+    const std::string id = TDao::AbrirConsulta(*conexao, "SELECT CONNECTION_ID()")->Fields(0).AsString();
+    if (how == "kill") db_->Exec("KILL " + id);
+    else db_->Restart();
+    QCOMPARE(TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id WHERE id = ?", {"1"}), 0);
+
+    // Gone and the server still down: the failure to connect again passes on.
+    db_->Stop();
+    const auto restart = qScopeGuard([this] { db_->Restart(); });
+    try {
+        TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id");
+        QFAIL("executed");
+    } catch (const EMyError& e) {
+        QCOMPARE(e.ErrorCode, 2002u);
+    }
+}
+
+// The server undid the transaction when the connection fell: running the
+// rest of it on a new connection would apply half of it.
+void TestDaoMariaDb::noReconnectInsideATransaction() {
+    const auto conexao = TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+    TDao::ExecutarComando(*conexao, "START TRANSACTION");
+    const std::string id = TDao::AbrirConsulta(*conexao, "SELECT CONNECTION_ID()")->Fields(0).AsString();
+    db_->Exec("KILL " + id);
+    try {
+        TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id");
+        QFAIL("executed");
+    } catch (const EMyError& e) {
+        QVERIFY2(e.Message.find("transação aberta") != std::string::npos, e.Message.c_str());
+    }
+}
+
+// The server freezes while the statement runs: the read times out and the
+// error says the outcome is unknown and how to check it. Once the server
+// thaws the connection is made again.
+void TestDaoMariaDb::frozenServerTimesOut() {
+    const auto conexao = TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+    conexao->ReadWriteTimeout = 2;
+    conexao->Reconnect();
+    const pid_t servidor = db_->Pid();
+    const auto degelar = qScopeGuard([servidor] { ::kill(servidor, SIGCONT); });
+    std::thread congelar([servidor] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::kill(servidor, SIGSTOP);
+    });
+    try {
+        TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id WHERE SLEEP(1) = 0");
+        congelar.join();
+        QFAIL("executed");
+    } catch (const EMyError& e) {
+        congelar.join();
+        QCOMPARE(e.ErrorCode, 2013u);
+        QVERIFY2(e.Message.find("não se sabe se ele foi aplicado") != std::string::npos, e.Message.c_str());
+        QVERIFY2(e.Message.find("apagar-mensagem-venda --verificar") != std::string::npos, e.Message.c_str());
+    }
+    ::kill(servidor, SIGCONT);
+    QCOMPARE(TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id WHERE id = ?", {"1"}), 0);
+}
+
+// Refused before it is sent, naming the size and the limit; the connection
+// stays usable.
+void TestDaoMariaDb::statementOverMaxAllowedPacket() {
+    db_->Exec("SET GLOBAL max_allowed_packet = 65536");
+    const auto restaurar = qScopeGuard([this] { db_->Exec("SET GLOBAL max_allowed_packet = DEFAULT"); });
+    const auto conexao = TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+    std::string sql = "UPDATE chave SET id = id WHERE id IN (1";
+    while (sql.size() < 100'000) sql += ",1";
+    sql += ")";
+    try {
+        TDao::ExecutarComando(*conexao, sql);
+        QFAIL("executed");
+    } catch (const EMyError& e) {
+        QCOMPARE(e.ErrorCode, 1153u);
+        QVERIFY2(e.Message.find(std::to_string(sql.size() + 1) + " bytes") != std::string::npos, e.Message.c_str());
+        QVERIFY2(e.Message.find("max_allowed_packet = 65536 bytes") != std::string::npos, e.Message.c_str());
+    }
+    QCOMPARE(TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id WHERE id = ?", {"1"}), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDaoMariaDb)

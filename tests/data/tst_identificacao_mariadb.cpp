@@ -6,6 +6,7 @@
 #include "DataTestUtil.h"
 #include "data/UConfigSistemaQEL.h"
 #include "data/UConnectionInfoClass.h"
+#include "data/UDao.h"
 #include "data/UIdentificacaoServidorClass.h"
 #include "tests/support/PrivateMariaDb.h"
 
@@ -29,6 +30,8 @@ private slots:
     void passwordReachesTheServerAsDecoded();
     void emptyTable();
     void nullFilialId();
+    void zeroDateReadsAsNull();
+    void reconnectsAConnectionTheServerDropped();
     void firstOfSeveralRows();
     void secondInstanciaDoesNotQuery();
     void failureThenSuccess();
@@ -126,6 +129,24 @@ void TestIdentificacaoMariaDb::emptyTable() {
 void TestIdentificacaoMariaDb::nullFilialId() {
     SetRows("(NULL, NULL, NULL, NULL, NULL)");
     QCOMPARE(TIdentificacaoServidor::Instancia().FilialId(), 0);
+}
+
+// MariaDB's default settings accept a zero date; it reads as NULL instead
+// of failing the load.
+void TestIdentificacaoMariaDb::zeroDateReadsAsNull() {
+    db_->Exec("DELETE FROM identificacao_servidor; SET SESSION sql_mode = '';"
+              "INSERT INTO identificacao_servidor VALUES (9, 'a', 'LOJA', '0000-00-00', 'h')");
+    QCOMPARE(TIdentificacaoServidor::Instancia().FilialId(), 9);
+}
+
+// The server ended the idle connection (wait_timeout, a restart): the next
+// load connects again instead of failing with "Server has gone away".
+void TestIdentificacaoMariaDb::reconnectsAConnectionTheServerDropped() {
+    TMyConnection& conexao = TConnectionInfo::Instance().GetConnection();
+    const std::string id = TDao::AbrirConsulta(conexao, "SELECT CONNECTION_ID()")->Fields(0).AsString();
+    db_->Exec("KILL " + id);
+    QCOMPARE(TIdentificacaoServidor::Instancia().FilialId(), 12);
+    QCOMPARE(&TConnectionInfo::Instance().GetConnection(), &conexao);
 }
 
 void TestIdentificacaoMariaDb::firstOfSeveralRows() {

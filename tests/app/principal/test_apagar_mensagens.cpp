@@ -216,8 +216,9 @@ private slots:
         const std::string prefixo = "Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ";
         QCOMPARE(caixas.Boxes()[1].Text.substr(0, prefixo.size()), prefixo);
         const std::string doServidor = caixas.Boxes()[1].Text.substr(prefixo.size());
-        QVERIFY2(doServidor == "Lost connection to server during query" || doServidor == "Server has gone away",
-                 doServidor.c_str());
+        // The connection is found gone before the statement and connecting
+        // again fails: that failure is what the box tells.
+        QVERIFY2(doServidor.starts_with("Can't connect to server on '127.0.0.1'"), doServidor.c_str());
         QCOMPARE(caixas.Boxes()[1].Caption, std::string("Erro..."));
         QVERIFY(caixas.Boxes()[1].Text.find(proprio.Password()) == std::string::npos);
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());

@@ -209,6 +209,26 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EMyError, c.SetConnected(true));
     }
 
+    // The server's zero date reads as NULL in every date column; a zero
+    // time of day is a value, and a date with a zero month still fails.
+    void dataZeroLidaComoNula() {
+        db->Exec("SET SESSION sql_mode = ''; CREATE TABLE IF NOT EXISTS zeros (dt DATE, dth DATETIME,"
+                 " ts TIMESTAMP NULL, tm TIME, meio DATE);"
+                 "INSERT INTO zeros VALUES ('0000-00-00', '0000-00-00 00:00:00', '0000-00-00 00:00:00',"
+                 " '00:00:00', '2024-00-10')");
+        auto c = Conectar();
+        auto q = Abrir(*c, "SELECT * FROM zeros");
+        for (const char* campo : {"dt", "dth", "ts"}) {
+            QVERIFY2(q->FieldByName(campo).IsNull(), campo);
+            QCOMPARE(q->FieldByName(campo).DisplayText(), std::string());
+            QCOMPARE(q->FieldByName(campo).AsVariant(), Variant::Null());
+            QVERIFY(q->CellIsNull(1, q->FieldByName(campo).Index()));
+        }
+        QCOMPARE(q->FieldByName("tm").AsDateTime().Value, 0.0);
+        QVERIFY(!q->FieldByName("tm").IsNull());
+        QVERIFY_THROWS_EXCEPTION(EConvertError, q->FieldByName("meio").AsDateTime());
+    }
+
     void consultaEComandoComErro() {
         auto c = Conectar();
         TMyQuery q;

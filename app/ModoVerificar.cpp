@@ -1,0 +1,42 @@
+#include <ostream>
+
+#include "app/ModosLinhaDeComando.h"
+#include "data/UVerificacao.h"
+
+namespace {
+
+const char* Prefixo(TAchado::TNivel nivel) {
+    switch (nivel) {
+    case TAchado::TNivel::Aviso: return "AVISO: ";
+    case TAchado::TNivel::Erro: return "ERRO: ";
+    case TAchado::TNivel::Info: break;
+    }
+    return "  ";
+}
+
+// A finding of several lines (a server's message with its reason) goes on
+// indented lines of its own.
+void Imprimir(const TAchado& achado, std::ostream& saida) {
+    saida << Prefixo(achado.Nivel);
+    for (const char c : achado.Texto) {
+        if (c == '\r') continue;
+        saida << c;
+        if (c == '\n') saida << "      ";
+    }
+    saida << "\n";
+}
+
+}  // namespace
+
+int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros) {
+    if (!argumentos.empty()) {
+        erros << "--verificar não recebe argumentos.\n";
+        return 2;
+    }
+    const std::vector<TAchado> achados = TVerificacao::Executar();
+    for (const TAchado& achado : achados) Imprimir(achado, saida);
+    const bool pode = TVerificacao::PodeTrabalhar(achados);
+    saida << (pode ? "O programa pode trabalhar com estas configurações.\n"
+                   : "O programa NÃO pode trabalhar com estas configurações: veja as linhas ERRO acima.\n");
+    return pode ? 0 : 1;
+}

@@ -1,0 +1,161 @@
+#include "data/UVerificacao.h"
+
+#include <memory>
+
+#include "data/UConfigSistemaQEL.h"
+#include "data/UConfiguraConexaoBase.h"
+#include "data/UConnectionInfoClass.h"
+#include "data/UDao.h"
+#include "data/UIdentificacaoServidorClass.h"
+#include "data/USituacaoArquivo.h"
+#include "platform/ini/IniFiles.h"
+
+namespace {
+
+using TNivel = TAchado::TNivel;
+
+const char* const kSecao = "ip";
+
+// Every row of the list: each listed product once per row it has in
+// vexo_pbm_prod (at least once), counted without the join the list makes.
+const char* const kContagemDaLista =
+    "SELECT COUNT(*), COALESCE(SUM(GREATEST(1, COALESCE(v.linhas, 0))), 0) FROM produto prod"
+    " LEFT JOIN (SELECT produto_id, COUNT(*) AS linhas FROM vexo_pbm_prod GROUP BY produto_id) v"
+    " ON v.produto_id = prod.produto_id WHERE prod.apagado = \"N\" AND prod.msgvenda <> \"\"";
+
+class TColetor {
+public:
+    void Info(const std::string& texto) { achados_.push_back({TNivel::Info, texto}); }
+    void Aviso(const std::string& texto) { achados_.push_back({TNivel::Aviso, texto}); }
+    void Erro(const std::string& texto) { achados_.push_back({TNivel::Erro, texto}); }
+    std::vector<TAchado> Achados() { return std::move(achados_); }
+
+private:
+    std::vector<TAchado> achados_;
+};
+
+// One settings file: its path and state; a warning when every user of the
+// machine may read the password it holds. True when it was read.
+bool VerificarArquivo(TColetor& c, const std::string& caminho, const std::string& secaoSenha,
+                      const std::string& chaveSenha, bool necessario) {
+    const TSituacaoArquivo situacao = ExaminarArquivo(caminho);
+    if (situacao.Estado != TSituacaoArquivo::TEstado::Lido) {
+        const std::string texto = caminho + ": " + situacao.Problema();
+        necessario ? c.Erro(texto) : c.Info(texto + " (não é usado com estas configurações)");
+        return false;
+    }
+    c.Info(caminho + ": lido");
+    if (situacao.LegivelPorTodos && TIniFile(caminho).ValueExists(secaoSenha, chaveSenha))
+        c.Aviso(caminho + " guarda uma senha e qualquer usuário desta máquina pode lê-lo (chmod o-r resolve)");
+    return true;
+}
+
+bool FilialDaConfiguracao() { return TConfigSistemaQEL::LerIni("FilialMatriz", "usa_fislogica", "0") == "1"; }
+
+void VerificarArquivos(TColetor& c) {
+    const bool lido = VerificarArquivo(c, TDao::CaminhoIni(), kSecao, "senha", true);
+    if (lido && !TIniFile(TDao::CaminhoIni()).SectionExists(kSecao))
+        c.Erro(TDao::CaminhoIni() + ": não tem a seção [" + std::string(kSecao) + "]");
+    const bool necessario = !FilialDaConfiguracao();
+    if (!VerificarArquivo(c, TConnectionInfo::ConfigFilePath(), "connection", "Senha", necessario) || !necessario)
+        return;
+    const TConnectionInfo& info = TConnectionInfo::Instance();
+    c.Info("connection.conf: servidor " + info.GetDatabaseIP() + ", banco " + info.GetDatabasename() +
+           ", usuário " + info.GetUsuario() + " (para a identificação do servidor)");
+}
+
+std::string TextoDaSenha(TOrigemSenha origem) {
+    switch (origem) {
+    case TOrigemSenha::Arquivo: return "senha: a da chave \"senha\" (não é mostrada)";
+    case TOrigemSenha::Padrao: return "senha: não há chave \"senha\"; usada a senha padrão da instalação";
+    case TOrigemSenha::Reserva: break;
+    }
+    return "senha: a chave \"senha\" não pôde ser desembaralhada; usada a senha reserva da instalação";
+}
+
+void VerificarConfiguracao(TColetor& c) {
+    const TConfiguracaoConexao config = TDao::LerConfiguracao(kSecao);
+    const THostPorta hostPorta = TConfiguraConexaoBase::SepararPorta(config.Servidor);
+    const std::string host = hostPorta.Host.empty() ? "(vazio: vale localhost)" : hostPorta.Host;
+    c.Info("servidor: " + host + ", porta " + std::to_string(hostPorta.Porta) + " (TCP)");
+    c.Info("banco: " + config.Banco);
+    c.Info("usuário: " + config.Usuario);
+    const TOrigemSenha origem = TDao::OrigemDaSenha(kSecao);
+    origem == TOrigemSenha::Reserva ? c.Aviso(TextoDaSenha(origem)) : c.Info(TextoDaSenha(origem));
+}
+
+std::unique_ptr<TMyConnection> Conectar(TColetor& c) {
+    try {
+        std::unique_ptr<TMyConnection> conexao = TDao::CriarConexao(kSecao);
+        c.Info("conectado; versão do servidor: " + conexao->ServerVersion());
+        return conexao;
+    } catch (const std::exception& e) {
+        c.Erro(std::string("não foi possível conectar: ") + e.what());
+        return nullptr;
+    }
+}
+
+std::string OrigemDaFilial() {
+    if (FilialDaConfiguracao()) return "chave CodLogica da seção [FilialMatriz] de " + TDao::CaminhoIni();
+    return "tabela identificacao_servidor, pela conexão de " + TConnectionInfo::ConfigFilePath();
+}
+
+void VerificarFilial(TColetor& c) {
+    const std::string origem = OrigemDaFilial();
+    try {
+        const std::string filial = TConfigSistemaQEL::CodigoFilial();
+        c.Info("número da filial: " + filial + " (" + origem + ")");
+        c.Info("código da loja em lojas_leram: \"" + TConfigSistemaQEL::LojasLeram() + "\"");
+    } catch (const std::exception& e) {
+        c.Erro("o número da filial e o código da loja não puderam ser obtidos (" + origem + "): " + e.what());
+    }
+}
+
+void VerificarIndice(TColetor& c, TMyConnection& conexao) {
+    try {
+        const std::unique_ptr<TMyQuery> indices = TDao::AbrirConsulta(conexao, "SHOW INDEX FROM vexo_pbm_prod");
+        for (indices->First(); !indices->Eof(); indices->Next())
+            if (indices->FieldByName("Column_name").AsString() == "produto_id" &&
+                indices->FieldByName("Seq_in_index").AsInteger() == 1) {
+                c.Info("vexo_pbm_prod tem índice em produto_id (" + indices->FieldByName("Key_name").AsString() + ")");
+                return;
+            }
+        c.Aviso("vexo_pbm_prod não tem índice em produto_id: a lista pode demorar muitos minutos numa loja grande "
+                "(CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id))");
+    } catch (const std::exception& e) {
+        c.Erro(std::string("vexo_pbm_prod: ") + e.what());
+    }
+}
+
+void ContarLista(TColetor& c, TMyConnection& conexao) {
+    try {
+        const std::unique_ptr<TMyQuery> contagem = TDao::AbrirConsulta(conexao, kContagemDaLista);
+        c.Info("a lista mostraria " + contagem->Fields(1).AsString() + " linha(s) de " +
+               contagem->Fields(0).AsString() + " produto(s) com mensagem");
+    } catch (const std::exception& e) {
+        c.Erro(std::string("a lista não pôde ser contada: ") + e.what());
+    }
+}
+
+}  // namespace
+
+std::vector<TAchado> TVerificacao::Executar() {
+    TColetor c;
+    VerificarArquivos(c);
+    VerificarConfiguracao(c);
+    const std::unique_ptr<TMyConnection> conexao = Conectar(c);
+    VerificarFilial(c);
+    if (conexao) {
+        VerificarIndice(c, *conexao);
+        ContarLista(c, *conexao);
+    } else {
+        c.Erro("sem conexão: o índice de vexo_pbm_prod e a lista não foram verificados");
+    }
+    return c.Achados();
+}
+
+bool TVerificacao::PodeTrabalhar(const std::vector<TAchado>& achados) {
+    for (const TAchado& a : achados)
+        if (a.Nivel == TNivel::Erro) return false;
+    return true;
+}

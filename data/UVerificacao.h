@@ -1,0 +1,25 @@
+#pragma once
+// The checks of the IT person's "--verificar": which settings files the
+// program reads and how, the connection it will make, the server, the
+// branch number and store code, the index the list needs and how many rows
+// the list would show. Each check adds findings; nothing is printed here and
+// no password is ever put in a finding.
+
+#include <string>
+#include <vector>
+
+struct TAchado {
+    enum class TNivel { Info, Aviso, Erro };
+    TNivel Nivel = TNivel::Info;
+    std::string Texto;
+};
+
+class TVerificacao {
+public:
+    // Runs every check in order; a check that needs the connection is
+    // skipped (and says so) when it could not be made.
+    static std::vector<TAchado> Executar();
+
+    // True when no finding is an error: the program can do its work.
+    static bool PodeTrabalhar(const std::vector<TAchado>& achados);
+};

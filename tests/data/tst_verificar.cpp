@@ -1,0 +1,202 @@
+// "apagar-mensagem-venda --verificar" as the IT person runs it: the real
+// program, copied into a folder that holds its settings files, against the
+// private MariaDB, with good and broken settings. It prints, exits 0 only
+// when the program can do its work, and never prints a password.
+
+#include <QtTest>
+
+#include <unistd.h>
+
+#include "DataTestUtil.h"
+#include "data/DeploySettings.h"
+#include "tests/support/PrivateMariaDb.h"
+
+using namespace datatest;
+
+namespace {
+
+struct Saida {
+    int Status = -1;
+    std::string Texto;
+};
+
+QByteArray Hex(const std::string& text) { return Bytes(text).toHex(); }
+
+}  // namespace
+
+class TestVerificar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { db_.reset(); }
+    void init();
+
+    void tudoCerto();
+    void configuracoesQuebradas_data();
+    void configuracoesQuebradas();
+    void avisosNaoImpedemOTrabalho_data();
+    void avisosNaoImpedemOTrabalho();
+    void arquivoQueOUsuarioNaoLe();
+
+private:
+    QByteArray Ini(const QByteArray& senha, const QByteArray& filialMatriz = "") const;
+    void EscreverConnectionConf() const;
+    // Runs the program; the settings files are private to their owner
+    // unless sistema_qel.ini is to be readable by everyone.
+    Saida Executar(const QStringList& prefixo = {}, bool iniLegivelPorTodos = false) const;
+    std::string Linha(QString linha) const { return linha.replace("%1", pasta_->path()).toStdString(); }
+    QString Caminho(const char* nome) const { return pasta_->filePath(QString::fromLatin1(nome)); }
+    std::string CaminhoStd(const char* nome) const { return Caminho(nome).toStdString(); }
+
+    std::unique_ptr<PrivateMariaDb> db_;
+    std::unique_ptr<QTemporaryDir> pasta_;
+};
+
+void TestVerificar::initTestCase() {
+    db_ = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema", "sample"});
+    // Beside /tmp, so that another user can reach the program.
+    pasta_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/amv-verificar-XXXXXX"));
+    QVERIFY(QFile::copy(QStringLiteral(AMV_PROGRAMA), Caminho("apagar-mensagem-venda")));
+    QFile(pasta_->path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                         QFileDevice::ReadOther | QFileDevice::ExeOther);
+}
+
+void TestVerificar::init() {
+    db_->Exec("DELETE FROM identificacao_servidor; SET SESSION sql_mode = '';"
+              "INSERT INTO identificacao_servidor VALUES (12, 'x', 'LOJA', '0000-00-00', 'h')");
+    for (const char* nome : {"sistema_qel.ini", "connection.conf"}) {
+        QFile::remove(Caminho(nome));
+        QDir(pasta_->path()).rmdir(QString::fromLatin1(nome));
+    }
+    WriteFile(Caminho("sistema_qel.ini"), Ini(Embaralhar(Bytes(db_->Password()), DeploySettings::ChaveSenha, 0x41)));
+    EscreverConnectionConf();
+}
+
+QByteArray TestVerificar::Ini(const QByteArray& senha, const QByteArray& filialMatriz) const {
+    return "[ip]\r\nlocal=localhost:" + QByteArray::number(db_->Port()) + "\r\ndatabase=" + Bytes(db_->Database()) +
+           "\r\nusuario=" + Bytes(db_->User()) + "\r\nsenha=" + senha + "\r\n" + filialMatriz;
+}
+
+void TestVerificar::EscreverConnectionConf() const {
+    WriteFile(Caminho("connection.conf"), "[connection]\r\nDatabaseIP=" + Hex("127.0.0.1:" + std::to_string(db_->Port())) +
+                                              "\r\nDatabasename=" + Hex(db_->Database()) +
+                                              "\r\nUsuario=" + Hex(db_->User()) +
+                                              "\r\nSenha=" + Hex(db_->Password()) + "\r\n");
+}
+
+Saida TestVerificar::Executar(const QStringList& prefixo, bool iniLegivelPorTodos) const {
+    const QFileDevice::Permissions privado = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    QFile(Caminho("connection.conf")).setPermissions(privado);
+    QFile(Caminho("sistema_qel.ini")).setPermissions(iniLegivelPorTodos ? privado | QFileDevice::ReadOther : privado);
+    QProcess programa;
+    programa.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList argumentos = prefixo + QStringList{Caminho("apagar-mensagem-venda"), "--verificar"};
+    programa.start(argumentos.first(), argumentos.mid(1));
+    if (!programa.waitForFinished(60'000)) qFatal("--verificar did not end");
+    Saida saida{programa.exitStatus() == QProcess::NormalExit ? programa.exitCode() : -1,
+                programa.readAll().toStdString()};
+    if (saida.Texto.find(db_->Password()) != std::string::npos) qFatal("--verificar printed the password");
+    return saida;
+}
+
+void TestVerificar::tudoCerto() {
+    const Saida saida = Executar();
+    QVERIFY2(saida.Status == 0, saida.Texto.c_str());
+    const std::string esperado[] = {
+        "  " + CaminhoStd("sistema_qel.ini") + ": lido\n",
+        "  " + CaminhoStd("connection.conf") + ": lido\n",
+        "  servidor: localhost, porta " + std::to_string(db_->Port()) + " (TCP)\n",
+        "  banco: " + db_->Database() + "\n",
+        "  usuário: " + db_->User() + "\n",
+        "  senha: a da chave \"senha\" (não é mostrada)\n",
+        "  conectado; versão do servidor: 10.",
+        "  número da filial: 12 (tabela identificacao_servidor, pela conexão de " + CaminhoStd("connection.conf") + ")\n",
+        "  código da loja em lojas_leram: \"C\"\n",
+        "  vexo_pbm_prod tem índice em produto_id",
+        "  a lista mostraria 15 linha(s) de 14 produto(s) com mensagem\n",
+    };
+    for (const std::string& linha : esperado) QVERIFY2(saida.Texto.find(linha) != std::string::npos, linha.c_str());
+    QVERIFY2(saida.Texto.find("AVISO") == std::string::npos, saida.Texto.c_str());
+}
+
+void TestVerificar::configuracoesQuebradas_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("linha");
+    QTest::newRow("no sistema_qel.ini") << "ausente" << "ERRO: %1/sistema_qel.ini: não existe";
+    QTest::newRow("sistema_qel.ini a folder") << "pasta" << "ERRO: %1/sistema_qel.ini: é uma pasta, não um arquivo";
+    QTest::newRow("sistema_qel.ini empty") << "vazio" << "ERRO: %1/sistema_qel.ini: está vazio";
+    QTest::newRow("no [ip]") << "sem-ip" << "ERRO: %1/sistema_qel.ini: não tem a seção [ip]";
+    QTest::newRow("wrong password") << "senha-errada" << "ERRO: não foi possível conectar: Access denied";
+    QTest::newRow("password does not unscramble")
+        << "senha-invalida" << "AVISO: senha: a chave \"senha\" não pôde ser desembaralhada; usada a senha reserva";
+    QTest::newRow("no identification row") << "sem-identificacao" << "ERRO: o número da filial e o código da loja";
+    QTest::newRow("no connection.conf") << "sem-conf" << "ERRO: %1/connection.conf: não existe";
+    QTest::newRow("branch without a store code")
+        << "filial-80" << "ERRO: o número da filial e o código da loja não puderam ser obtidos (chave CodLogica";
+}
+
+void TestVerificar::configuracoesQuebradas() {
+    QFETCH(QString, caso);
+    QFETCH(QString, linha);
+    const QString ini = Caminho("sistema_qel.ini");
+    if (caso == "ausente" || caso == "pasta") QFile::remove(ini);
+    if (caso == "pasta") QDir(pasta_->path()).mkdir("sistema_qel.ini");
+    if (caso == "vazio") WriteFile(ini, "");
+    if (caso == "sem-ip") WriteFile(ini, "[FilialMatriz]\r\nusa_fislogica=0\r\n");
+    if (caso == "senha-errada") WriteFile(ini, Ini(Embaralhar("outra", DeploySettings::ChaveSenha, 0x41)));
+    if (caso == "senha-invalida") WriteFile(ini, Ini("zz"));
+    if (caso == "sem-identificacao") db_->Exec("DELETE FROM identificacao_servidor");
+    if (caso == "sem-conf") QFile::remove(Caminho("connection.conf"));
+    if (caso == "filial-80")
+        WriteFile(ini, Ini(Embaralhar(Bytes(db_->Password()), DeploySettings::ChaveSenha, 0x41),
+                           "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=80\r\n"));
+    const Saida saida = Executar();
+    QVERIFY2(saida.Status == 1, saida.Texto.c_str());
+    const std::string esperada = Linha(linha);
+    QVERIFY2(saida.Texto.find(esperada) != std::string::npos, saida.Texto.c_str());
+}
+
+void TestVerificar::avisosNaoImpedemOTrabalho_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("linha");
+    QTest::newRow("readable by everyone")
+        << "legivel" << "AVISO: %1/sistema_qel.ini guarda uma senha e qualquer usuário desta máquina pode lê-lo";
+    QTest::newRow("no index on vexo_pbm_prod") << "sem-indice" << "AVISO: vexo_pbm_prod não tem índice em produto_id";
+    QTest::newRow("branch from the settings, connection.conf not needed")
+        << "filial-ini" << "  %1/connection.conf: não existe (não é usado com estas configurações)";
+}
+
+void TestVerificar::avisosNaoImpedemOTrabalho() {
+    QFETCH(QString, caso);
+    QFETCH(QString, linha);
+    if (caso == "sem-indice") db_->Exec("DROP INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod");
+    const auto indice = qScopeGuard([&] {
+        if (caso == "sem-indice") db_->Exec("CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id)");
+    });
+    if (caso == "filial-ini") {
+        QFile::remove(Caminho("connection.conf"));
+        WriteFile(Caminho("sistema_qel.ini"), Ini(Embaralhar(Bytes(db_->Password()), DeploySettings::ChaveSenha, 0x41),
+                                                  "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=12\r\n"));
+    }
+    const Saida saida = Executar({}, caso == "legivel");
+    QVERIFY2(saida.Status == 0, saida.Texto.c_str());
+    const std::string esperada = Linha(linha);
+    QVERIFY2(saida.Texto.find(esperada) != std::string::npos, saida.Texto.c_str());
+}
+
+// The store's "chmod 640" file, and the program run by a user outside its
+// group. Root reads any file, so the program runs as nobody.
+void TestVerificar::arquivoQueOUsuarioNaoLe() {
+    if (geteuid() != 0 || !QFile::exists("/usr/bin/setpriv")) QSKIP("needs root and setpriv to run as another user");
+    const Saida saida = Executar({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    QVERIFY2(saida.Status == 1, saida.Texto.c_str());
+    const std::string linhas[] = {
+        "ERRO: " + CaminhoStd("sistema_qel.ini") + ": não pôde ser lido (Permission denied)",
+        "      Arquivo de configuração " + CaminhoStd("sistema_qel.ini") + ": não pôde ser lido (Permission denied).",
+    };
+    for (const std::string& linha : linhas) QVERIFY2(saida.Texto.find(linha) != std::string::npos, saida.Texto.c_str());
+}
+
+QTEST_GUILESS_MAIN(TestVerificar)
+#include "tst_verificar.moc"
