@@ -68,21 +68,35 @@ bool ParseHexInt32(std::string_view digits, int32_t& value) {
     return true;
 }
 
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The file's text in UTF-8: Unicode after a byte-order mark, Windows-1252
+// otherwise; without the Ctrl-Z that old editors put at the end.
+std::string FileText(std::string_view bytes) {
+    std::string text = StartsWith(bytes, "\xFF\xFE")       ? UnicodeToUtf8(bytes.substr(2), "UTF-16LE")
+                       : StartsWith(bytes, "\xFE\xFF")     ? UnicodeToUtf8(bytes.substr(2), "UTF-16BE")
+                       : StartsWith(bytes, "\xEF\xBB\xBF") ? UnicodeToUtf8(bytes.substr(3), "UTF-8")
+                                                          : Windows1252ToUtf8(bytes);
+    while (!text.empty() && text.back() == '\x1A') text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-    Parse(ReadFileBytes(fileName_));
+    Parse(FileText(ReadFileBytes(fileName_)));
 }
 
-void TIniFile::Parse(const std::string& bytes) {
+void TIniFile::Parse(const std::string& text) {
     Values* current = nullptr;  // null before the first section and inside a repeated one
     size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string_view line(bytes.data() + start, end - start);
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);  // blank lines between are skipped
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         line = Trim(line);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
@@ -107,8 +121,8 @@ const std::string* TIniFile::FindRaw(const std::string& section, const std::stri
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-    const std::string* raw = FindRaw(section, key);
-    return raw ? Windows1252ToUtf8(*raw) : defaultValue;
+    const std::string* value = FindRaw(section, key);
+    return value ? *value : defaultValue;
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const {
