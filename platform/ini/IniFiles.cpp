@@ -9,7 +9,6 @@
 
 #include "platform/ini/Windows1252.h"
 #include "platform/sys/ScopeGuard.h"
-#include "platform/sys/SysUtils.h"
 
 namespace {
 
@@ -51,21 +50,6 @@ std::string ReadFileBytes(const std::string& fileName) {
         if (n == 0) return bytes;
         bytes.append(buffer, static_cast<size_t>(n));
     }
-}
-
-bool ParseHexInt32(std::string_view digits, int32_t& value) {
-    if (digits.empty() || digits.size() > 8) return false;
-    uint32_t v = 0;
-    for (const char c : digits) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
-        v = v * 16 + static_cast<uint32_t>(d);
-    }
-    value = static_cast<int32_t>(v);
-    return true;
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -123,25 +107,4 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
                                  const std::string& defaultValue) const {
     const std::string* value = FindRaw(section, key);
     return value ? *value : defaultValue;
-}
-
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const {
-    const std::string text = ReadString(section, key, "");
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        int32_t value;
-        return ParseHexInt32(text.substr(2), value) ? value : defaultValue;
-    }
-    try {
-        return text.empty() ? defaultValue : StrToInt(text);
-    } catch (const EConvertError&) {
-        return defaultValue;
-    }
-}
-
-bool TIniFile::SectionExists(const std::string& section) const {
-    return sections_.count(LowerAscii(section)) != 0;
-}
-
-bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
-    return FindRaw(section, key) != nullptr;
 }

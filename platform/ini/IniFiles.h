@@ -20,7 +20,6 @@
 // U+0081, U+008D, U+008F, U+0090 and U+009D, as Windows itself maps them.
 // Section and key names asked for are ASCII.
 
-#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -35,13 +34,6 @@ public:
     // the key is absent. A key present with an empty value gives "".
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
-    // The value as a decimal integer (blanks around it and a sign allowed)
-    // or as hexadecimal after "0x"; defaultValue when absent, empty or not
-    // an integer.
-    int32_t ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const;
-
-    bool SectionExists(const std::string& section) const;
-    bool ValueExists(const std::string& section, const std::string& key) const;
 
 private:
     using Values = std::unordered_map<std::string, std::string>;  // lower-case key -> UTF-8 value

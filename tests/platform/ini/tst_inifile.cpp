@@ -42,9 +42,6 @@ class TestIniFile : public QObject {
 private slots:
     void readString_data();
     void readString();
-    void existence();
-    void readInteger_data();
-    void readInteger();
     void unreadableFileReadsAsEmpty_data();
     void unreadableFileReadsAsEmpty();
     void fileWithoutPermission();
@@ -124,38 +121,9 @@ void TestIniFile::readString() {
     const TIniFile ini(WriteFile(dir_, content));
     const std::string got = ini.ReadString(section.toStdString(), key.toStdString(), "<default>");
     QCOMPARE(Bytes(got), expected);
-    QCOMPARE(ini.ValueExists(section.toStdString(), key.toStdString()), expected != "<default>");
-}
-
-void TestIniFile::existence() {
-    const TIniFile ini(WriteFile(dir_, "[Connection]\nSenha=\n[vazia]\n"));
-    QVERIFY(ini.SectionExists("connection"));
-    QVERIFY(ini.SectionExists("VAZIA"));
-    QVERIFY(!ini.SectionExists("ip"));
-    QVERIFY(ini.ValueExists("CONNECTION", "senha"));
-    QVERIFY(!ini.ValueExists("connection", "usuario"));
-    QVERIFY(!ini.ValueExists("vazia", "senha"));
-}
-
-void TestIniFile::readInteger_data() {
-    QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("decimal") << QByteArray("k=12") << 12;
-    QTest::newRow("signed with blanks") << QByteArray("k= -5 ") << -5;
-    QTest::newRow("hexadecimal") << QByteArray("k=0x1F") << 31;
-    QTest::newRow("hexadecimal all bits") << QByteArray("k=0xFFFFFFFF") << -1;
-    QTest::newRow("not a number") << QByteArray("k=12a") << 77;
-    QTest::newRow("bad hexadecimal") << QByteArray("k=0xG") << 77;
-    QTest::newRow("empty") << QByteArray("k=") << 77;
-    QTest::newRow("absent") << QByteArray("j=1") << 77;
-    QTest::newRow("too large") << QByteArray("k=2147483648") << 77;
-}
-
-void TestIniFile::readInteger() {
-    QFETCH(QByteArray, value);
-    QFETCH(int, expected);
-    const TIniFile ini(WriteFile(dir_, "[s]\n" + value + "\n"));
-    QCOMPARE(ini.ReadInteger("s", "k", 77), expected);
+    // A key that is there gives its value whatever the default.
+    const bool present = ini.ReadString(section.toStdString(), key.toStdString(), "<other>") == got;
+    QCOMPARE(present, expected != "<default>");
 }
 
 void TestIniFile::unreadableFileReadsAsEmpty_data() {
@@ -169,7 +137,6 @@ void TestIniFile::unreadableFileReadsAsEmpty() {
     QFETCH(QString, path);
     const TIniFile ini(path.toStdString());
     QCOMPARE(ini.ReadString("s", "k", "padrao"), std::string("padrao"));
-    QVERIFY(!ini.SectionExists("s"));
 }
 
 void TestIniFile::fileWithoutPermission() {
@@ -193,7 +160,6 @@ void TestIniFile::arbitraryBytes() {
         for (const char* section : {"s", "S", "", "k"}) {
             for (const char* key : {"k", "K", "", "s"}) {
                 const std::string value = ini.ReadString(section, key, notUtf8);
-                QCOMPARE(value != notUtf8, ini.ValueExists(section, key));
                 if (value != notUtf8) QVERIFY(QUtf8StringView(value).isValidUtf8());
             }
         }
