@@ -17,4 +17,16 @@ std::string TConfigSistemaQEL::CodigoFilial() {
     return std::to_string(TIdentificacaoServidor::Instancia().FilialId());
 }
 
-std::string TConfigSistemaQEL::LojasLeram() { return CodigoLojasLeram(StrToInt(CodigoFilial())); }
+// A branch number from the database is always a number; one that is not
+// came from "CodLogica", and the error says where to correct it.
+std::string TConfigSistemaQEL::LojasLeram() {
+    const std::string codigo = CodigoFilial();
+    int32_t filial;
+    try {
+        filial = StrToInt(codigo);
+    } catch (const EConvertError& e) {
+        throw EConvertError("A chave \"CodLogica\" da seção [FilialMatriz] de " + CaminhoIni() +
+                            " não é um número inteiro.\r\nMotivo: " + e.Message);
+    }
+    return CodigoLojasLeram(filial);
+}

@@ -16,7 +16,9 @@ public:
     // "CodLogica" (default "0") when "usa_fislogica" is exactly "1";
     // otherwise TIdentificacaoServidor's branch number in decimal.
     static std::string CodigoFilial();
-    // CodigoLojasLeram of CodigoFilial read as an integer (EConvertError
-    // when it is not one); the UTF-8 text of one character.
+    // CodigoLojasLeram of CodigoFilial read as an integer; the UTF-8 text
+    // of one character. When it is not an integer, EConvertError naming
+    // the key, its section and the file, with the conversion's message
+    // after "Motivo: ".
     static std::string LojasLeram();
 };

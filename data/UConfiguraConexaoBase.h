@@ -14,9 +14,11 @@ class TConfiguraConexaoBase {
 public:
     TConfiguraConexaoBase() = delete;
 
-    // The digits that follow the first ":" (a later ":" is passed over, the
-    // first other character ends them) are the port; the host is the text
-    // with every ":" followed by those digits removed (every ":" when there
-    // are none). Port 3306 when there are no digits or they overflow.
+    // "host" or "host:port"; an IPv6 address as it is ("::1", port 3306)
+    // or in brackets, with or without a port ("[::1]", "[::1]:3306"). The
+    // port is 3306 when none is given, and otherwise decimal digits of 1
+    // to 65535. Anything else (a port that is no such number, "[::1" or
+    // "db1:81:2") raises EConvertError naming the text. An empty text is
+    // the empty host.
     static THostPorta SepararPorta(const std::string& servidor);
 };

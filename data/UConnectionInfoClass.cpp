@@ -2,6 +2,7 @@
 
 #include "data/UDao.h"
 #include "platform/ini/IniFiles.h"
+#include "platform/ini/Windows1252.h"
 #include "platform/sys/System.h"
 
 namespace {
@@ -55,16 +56,19 @@ TConnectionInfo::~TConnectionInfo() {
     if (Connection) Connection->SetConnected(false);
 }
 
+// Every value but the password is Windows-1252 text, kept as UTF-8; the
+// password goes to the server as the bytes it is.
 void TConnectionInfo::Load() {
     const TIniFile ini(ConfigFilePath());
-    DatabaseIP = ReadHexValue(ini, "DatabaseIP");
-    MacAdress = ReadHexValue(ini, "MacAdress");
+    const auto texto = [&](const char* key) { return Windows1252ToUtf8(ReadHexValue(ini, key)); };
+    DatabaseIP = texto("DatabaseIP");
+    MacAdress = texto("MacAdress");
     CodFisica = ReadHexInteger(ini, "CodFisica", 0);
-    Databasename = ReadHexValue(ini, "Databasename");
-    Usuario = ReadHexValue(ini, "Usuario");
+    Databasename = texto("Databasename");
+    Usuario = texto("Usuario");
     Senha = ReadHexValue(ini, "Senha");
-    Name = ReadHexValue(ini, "Name");
-    Cnpj = ReadHexValue(ini, "Cnpj");
+    Name = texto("Name");
+    Cnpj = texto("Cnpj");
 }
 
 std::string TConnectionInfo::ReadHexValue(const TIniFile& ini, const std::string& key) const {

@@ -9,7 +9,6 @@
 
 #include "platform/ini/Windows1252.h"
 #include "platform/sys/ScopeGuard.h"
-#include "platform/sys/SysUtils.h"
 
 namespace {
 
@@ -53,36 +52,35 @@ std::string ReadFileBytes(const std::string& fileName) {
     }
 }
 
-bool ParseHexInt32(std::string_view digits, int32_t& value) {
-    if (digits.empty() || digits.size() > 8) return false;
-    uint32_t v = 0;
-    for (const char c : digits) {
-        int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
-        v = v * 16 + static_cast<uint32_t>(d);
-    }
-    value = static_cast<int32_t>(v);
-    return true;
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The file's text in UTF-8: Unicode after a byte-order mark, Windows-1252
+// otherwise; without the Ctrl-Z that old editors put at the end.
+std::string FileText(std::string_view bytes) {
+    std::string text = StartsWith(bytes, "\xFF\xFE")       ? UnicodeToUtf8(bytes.substr(2), "UTF-16LE")
+                       : StartsWith(bytes, "\xFE\xFF")     ? UnicodeToUtf8(bytes.substr(2), "UTF-16BE")
+                       : StartsWith(bytes, "\xEF\xBB\xBF") ? UnicodeToUtf8(bytes.substr(3), "UTF-8")
+                                                          : Windows1252ToUtf8(bytes);
+    while (!text.empty() && text.back() == '\x1A') text.pop_back();
+    return text;
 }
 
 }  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-    Parse(ReadFileBytes(fileName_));
+    Parse(FileText(ReadFileBytes(fileName_)));
 }
 
-void TIniFile::Parse(const std::string& bytes) {
+void TIniFile::Parse(const std::string& text) {
     Values* current = nullptr;  // null before the first section and inside a repeated one
     size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string_view line(bytes.data() + start, end - start);
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);  // blank lines between are skipped
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         line = Trim(line);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
@@ -107,21 +105,8 @@ const std::string* TIniFile::FindRaw(const std::string& section, const std::stri
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue) const {
-    const std::string* raw = FindRaw(section, key);
-    return raw ? Windows1252ToUtf8(*raw) : defaultValue;
-}
-
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const {
-    const std::string text = ReadString(section, key, "");
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        int32_t value;
-        return ParseHexInt32(text.substr(2), value) ? value : defaultValue;
-    }
-    try {
-        return text.empty() ? defaultValue : StrToInt(text);
-    } catch (const EConvertError&) {
-        return defaultValue;
-    }
+    const std::string* value = FindRaw(section, key);
+    return value ? *value : defaultValue;
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {

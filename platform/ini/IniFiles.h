@@ -8,17 +8,18 @@
 // whose first non-blank character is ";" is a comment; a line without "=" is
 // ignored, and so is a key line before the first section. The first
 // occurrence of a section is the one read (a later one of the same name is
-// skipped whole), and within it the first occurrence of a key. Lines end in
-// LF or CR LF. A file that is missing or cannot be read (a directory, no
-// permission) reads as empty.
+// skipped whole), and within it the first occurrence of a key. A line ends
+// at CR, at LF or at CR LF (so CR CR LF ends one line and leaves an empty
+// one); Ctrl-Z at the end of the file is not part of it. A file that is
+// missing or cannot be read (a directory, no permission) reads as empty.
 //
-// Values are Windows-1252 bytes and are returned as UTF-8, decoded with
-// iconv (ASCII is unchanged). The five bytes Windows-1252 leaves undefined
-// (0x81, 0x8D, 0x8F, 0x90, 0x9D) become U+0081, U+008D, U+008F, U+0090 and
-// U+009D, as Windows itself maps them. Section and key names asked for are
-// ASCII.
+// A file is Windows-1252 text unless it starts with a byte-order mark:
+// UTF-16 little-endian (Notepad's "Unicode"), UTF-16 big-endian or UTF-8.
+// Values are returned as UTF-8 (see Windows1252.h): the five bytes that
+// Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become
+// U+0081, U+008D, U+008F, U+0090 and U+009D, as Windows itself maps them.
+// Section and key names asked for are ASCII.
 
-#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -33,18 +34,14 @@ public:
     // the key is absent. A key present with an empty value gives "".
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& defaultValue) const;
-    // The value as a decimal integer (blanks around it and a sign allowed)
-    // or as hexadecimal after "0x"; defaultValue when absent, empty or not
-    // an integer.
-    int32_t ReadInteger(const std::string& section, const std::string& key, int32_t defaultValue) const;
 
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
 
 private:
-    using Values = std::unordered_map<std::string, std::string>;  // lower-case key -> raw bytes
+    using Values = std::unordered_map<std::string, std::string>;  // lower-case key -> UTF-8 value
 
-    void Parse(const std::string& bytes);
+    void Parse(const std::string& text);
     const std::string* FindRaw(const std::string& section, const std::string& key) const;
 
     std::string fileName_;

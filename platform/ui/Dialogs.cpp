@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
@@ -25,13 +24,19 @@ QMessageBox::Icon IconOf(int style) {
     }
 }
 
-}  // namespace
-
-void SetApplicationTitle(const std::string& title) {
-    QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
+// Kept here, not as Qt's application display name: on X11 Qt appends that
+// name to every window title that does not already end with it, and a
+// box's caption must reach the window manager exactly as given.
+std::string& Title() {
+    static std::string title;
+    return title;
 }
 
-std::string ApplicationTitle() { return QGuiApplication::applicationDisplayName().toStdString(); }
+}  // namespace
+
+void SetApplicationTitle(const std::string& title) { Title() = title; }
+
+std::string ApplicationTitle() { return Title(); }
 
 int MessageBox(const std::string& text, const std::string& caption, int style) {
     QMessageBox box(IconOf(style), QString::fromStdString(caption), Lines(text), QMessageBox::NoButton,
@@ -59,8 +64,7 @@ void ShowException(const std::exception& error) { MessageBox(error.what(), Appli
 
 bool InstallQtTranslations() {
     auto* translator = new QTranslator(qApp);
-    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translator->load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QCoreApplication::installTranslator(translator);
         return true;
     }

@@ -15,6 +15,9 @@ enum : int {
 // What a box returns: the button pressed.
 enum : int { IDOK = 1, IDYES = 6, IDNO = 7 };
 
+// The caption of the plain message dialog and of the default error report.
+// Qt's application display name is left unset, so that every window title
+// reaches the window manager as it was given.
 void SetApplicationTitle(const std::string& title);
 std::string ApplicationTitle();
 
@@ -44,6 +47,8 @@ void HandleEvent(F&& handler) noexcept {
     }
 }
 
-// Loads Qt's own translation for the system's language (Portuguese buttons
-// read "Sim" and "Não"). Returns false when there is none.
+// Loads Qt's own Brazilian Portuguese translation whatever the locale: the
+// program speaks Portuguese, so its buttons read "Sim" and "Não" under C or
+// English too. Numbers and dates still follow the user's locale. Returns
+// false when the translation is not installed (qt6-translations-l10n).
 bool InstallQtTranslations();

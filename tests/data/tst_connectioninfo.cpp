@@ -62,6 +62,10 @@ void TestConnectionInfo::readRules_data() {
     row("Databasename", "[connection]\nDatabasename=6C6F6A61\n", "Databasename", "loja");
     row("Usuario", "[connection]\nUsuario=6C6F6A61\n", "Usuario", "loja");
     row("Senha used as decoded", "[connection]\nSenha=73E96E6861\n", "Senha", "s\xe9nha");
+    row("Databasename is Windows-1252 text", "[connection]\nDatabasename=6C6F6A61E7E36F\n", "Databasename", "lojação");
+    row("Usuario is Windows-1252 text", "[connection]\nUsuario=6A6FE36F80\n", "Usuario", "joão€");
+    row("DatabaseIP is Windows-1252 text", "[connection]\nDatabaseIP=E9\n", "DatabaseIP", "é");
+    row("Name is Windows-1252 text", "[connection]\nName=53E36F205061756C6F\n", "Name", "São Paulo");
     row("Name", "[connection]\nName=4C6F6A612031\n", "Name", "Loja 1");
     row("Cnpj", "[connection]\nCnpj=3132333435\n", "Cnpj", "12345");
     row("names in any case", "[CONNECTION]\r\ndatabaseip = 646231 \r\n", "DatabaseIP", "db1");

@@ -28,6 +28,7 @@ private slots:
     void getConnectionKeepsOneConnection();
     void getConnectionTriesAgainAfterAFailure();
     void passwordReachesTheServerAsDecoded();
+    void namesReachTheServerAsText();
     void emptyTable();
     void nullFilialId();
     void zeroDateReadsAsNull();
@@ -40,7 +41,7 @@ private slots:
     void lojasLeramFromTheDatabase();
 
 private:
-    void WriteConnectionConf(const std::string& usuario, const std::string& senha) const;
+    void WriteConnectionConf(const std::string& usuario, const std::string& senha, std::string banco = {}) const;
     void SetRows(const std::string& values) const;
     long long ComSelect() const { return std::stoll(*db_->Query("SHOW GLOBAL STATUS LIKE 'Com_select'").at(0).at(1)); }
     std::string ThrownMessage();
@@ -70,10 +71,12 @@ void TestIdentificacaoMariaDb::cleanup() {
     dir_.reset();
 }
 
-void TestIdentificacaoMariaDb::WriteConnectionConf(const std::string& usuario, const std::string& senha) const {
+void TestIdentificacaoMariaDb::WriteConnectionConf(const std::string& usuario, const std::string& senha,
+                                                   std::string banco) const {
     const auto hex = [](const std::string& text) { return Bytes(text).toHex(); };
+    if (banco.empty()) banco = db_->Database();
     dir_->Write("connection.conf", "[connection]\r\nDatabaseIP=" + hex("127.0.0.1:" + std::to_string(db_->Port())) +
-                                       "\r\nDatabasename=" + hex(db_->Database()) + "\r\nUsuario=" + hex(usuario) +
+                                       "\r\nDatabasename=" + hex(banco) + "\r\nUsuario=" + hex(usuario) +
                                        "\r\nSenha=" + hex(senha) + "\r\n");
 }
 
@@ -119,6 +122,21 @@ void TestIdentificacaoMariaDb::passwordReachesTheServerAsDecoded() {
     db_->Exec("GRANT SELECT ON loja.* TO 'servidor'@'127.0.0.1'");
     WriteConnectionConf("servidor", senha);
     QCOMPARE(TIdentificacaoServidor::Instancia().FilialId(), 12);
+}
+
+// The database and user names of connection.conf are Windows-1252 text, as
+// the store's Windows tools write them: they reach the server as the
+// names they spell.
+void TestIdentificacaoMariaDb::namesReachTheServerAsText() {
+    db_->Exec("CREATE DATABASE IF NOT EXISTS `lojação`;"
+              "CREATE TABLE IF NOT EXISTS `lojação`.identificacao_servidor LIKE loja.identificacao_servidor;"
+              "DELETE FROM `lojação`.identificacao_servidor;"
+              "INSERT INTO `lojação`.identificacao_servidor (filial_id) VALUES (33);"
+              "CREATE USER IF NOT EXISTS 'joão'@'127.0.0.1' IDENTIFIED BY 'senha';"
+              "GRANT SELECT ON `lojação`.* TO 'joão'@'127.0.0.1'");
+    WriteConnectionConf("jo\xe3o", "senha", "loja\xe7\xe3o");
+    QCOMPARE(TIdentificacaoServidor::Instancia().FilialId(), 33);
+    QCOMPARE(TConnectionInfo::Instance().GetDatabasename(), std::string("lojação"));
 }
 
 void TestIdentificacaoMariaDb::emptyTable() {

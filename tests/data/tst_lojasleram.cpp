@@ -30,6 +30,7 @@ void TestLojasLeram::codigoLojasLeram_data() {
     QTest::addColumn<int>("filial");
     QTest::addColumn<QByteArray>("codigo");  // UTF-8
     QTest::newRow("-1") << -1 << QByteArray("/");
+    QTest::newRow("-15, the first character above the blank") << -15 << QByteArray("!");
     QTest::newRow("0") << 0 << QByteArray("0");
     QTest::newRow("1") << 1 << QByteArray("*");
     QTest::newRow("2") << 2 << QByteArray("2");
@@ -44,6 +45,7 @@ void TestLojasLeram::codigoLojasLeram_data() {
     // Below -48 the low byte of 48 + n wraps; a byte above 127 is a
     // Windows-1252 character (0xCC is I with grave accent).
     QTest::newRow("-100") << -100 << QByteArray("\xc3\x8c");
+    QTest::newRow("-49 wraps to the last byte") << -49 << QByteArray("\xc3\xbf");
     QTest::newRow("lowest integer") << std::numeric_limits<int32_t>::min() << QByteArray("0");
 }
 
@@ -57,6 +59,12 @@ void TestLojasLeram::codigoLojasLeramFails_data() {
     QTest::addColumn<int>("filial");
     QTest::newRow("80") << 80;
     QTest::newRow("highest integer") << std::numeric_limits<int32_t>::max();
+    QTest::newRow("-16, the blank") << -16;
+    QTest::newRow("-17, a control character") << -17;
+    QTest::newRow("-48, the NUL byte") << -48;
+    QTest::newRow("-177, DEL") << -177;
+    QTest::newRow("-175, a byte Windows-1252 leaves undefined") << -175;
+    QTest::newRow("-304, NUL after the wrap") << -304;
 }
 
 void TestLojasLeram::codigoLojasLeramFails() {
@@ -107,9 +115,16 @@ void TestLojasLeram::codLogica() {
     dir.Write("sistema_qel.ini", ini);
     QCOMPARE(TConfigSistemaQEL::CaminhoIni(), dir.Path("sistema_qel.ini").toStdString());
     QCOMPARE(Bytes(TConfigSistemaQEL::CodigoFilial()), codigoFilial);
-    if (lojasLeram == "<EConvertError>")
-        QVERIFY_THROWS_EXCEPTION(EConvertError, TConfigSistemaQEL::LojasLeram());
-    else
+    if (lojasLeram == "<EConvertError>") {
+        try {
+            TConfigSistemaQEL::LojasLeram();
+            QFAIL("no error");
+        } catch (const EConvertError& e) {
+            QCOMPARE(e.Message, "A chave \"CodLogica\" da seção [FilialMatriz] de " + TConfigSistemaQEL::CaminhoIni() +
+                                    " não é um número inteiro.\r\nMotivo: '" + Std(codigoFilial) +
+                                    "' is not a valid integer value");
+        }
+    } else
         QCOMPARE(Bytes(TConfigSistemaQEL::LojasLeram()), lojasLeram);
 }
 

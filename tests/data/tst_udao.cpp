@@ -95,28 +95,49 @@ void TestUDao::onlyModeDUnscrambles() {
     QVERIFY_THROWS_EXCEPTION(Exception, EmbaralharSenha("D", stored, ""));
 }
 
+// "<error>" as the host: EConvertError, whose message names the text.
 void TestUDao::separarPorta_data() {
     QTest::addColumn<QByteArray>("servidor");
     QTest::addColumn<QByteArray>("host");
     QTest::addColumn<int>("porta");
     QTest::newRow("no port") << QByteArray("db1") << QByteArray("db1") << 3306;
     QTest::newRow("port") << QByteArray("db1:81") << QByteArray("db1") << 81;
-    QTest::newRow("colon alone") << QByteArray("db1:") << QByteArray("db1") << 3306;
-    QTest::newRow("no digits: every colon goes") << QByteArray("db1:abc") << QByteArray("db1abc") << 3306;
-    QTest::newRow("digits end at a non-digit") << QByteArray("db1:81x") << QByteArray("db1x") << 81;
-    QTest::newRow("second colon passed over") << QByteArray("db1:81:2") << QByteArray("db1:81:2") << 812;
-    QTest::newRow("every occurrence removed") << QByteArray("a:81b:81") << QByteArray("ab") << 81;
-    QTest::newRow("overflow") << QByteArray("db1:99999999999") << QByteArray("db1") << 3306;
-    QTest::newRow("largest port value") << QByteArray("db1:2147483647") << QByteArray("db1") << 2147483647;
-    QTest::newRow("leading zeros") << QByteArray("db1:0081") << QByteArray("db1") << 81;
-    QTest::newRow("empty") << QByteArray() << QByteArray() << 3306;
     QTest::newRow("address") << QByteArray("127.0.0.1:3307") << QByteArray("127.0.0.1") << 3307;
+    QTest::newRow("leading zeros") << QByteArray("db1:0081") << QByteArray("db1") << 81;
+    QTest::newRow("lowest port") << QByteArray("db1:1") << QByteArray("db1") << 1;
+    QTest::newRow("highest port") << QByteArray("db1:65535") << QByteArray("db1") << 65535;
+    QTest::newRow("empty") << QByteArray() << QByteArray() << 3306;
+    QTest::newRow("IPv6 in brackets with a port") << QByteArray("[::1]:3306") << QByteArray("::1") << 3306;
+    QTest::newRow("IPv6 in brackets") << QByteArray("[fe80::1]") << QByteArray("fe80::1") << 3306;
+    QTest::newRow("IPv6 as it is") << QByteArray("fd00::10") << QByteArray("fd00::10") << 3306;
+    QTest::newRow("port above 65535") << QByteArray("db1:99999") << QByteArray("<error>") << 0;
+    QTest::newRow("port 65536") << QByteArray("db1:65536") << QByteArray("<error>") << 0;
+    QTest::newRow("port 0") << QByteArray("db1:0") << QByteArray("<error>") << 0;
+    QTest::newRow("port that overflows") << QByteArray("db1:99999999999") << QByteArray("<error>") << 0;
+    QTest::newRow("port not a number") << QByteArray("db1:abc") << QByteArray("<error>") << 0;
+    QTest::newRow("port followed by text") << QByteArray("db1:81x") << QByteArray("<error>") << 0;
+    QTest::newRow("signed port") << QByteArray("db1:+81") << QByteArray("<error>") << 0;
+    QTest::newRow("colon alone") << QByteArray("db1:") << QByteArray("<error>") << 0;
+    QTest::newRow("two colons, no address") << QByteArray("db1:81:2") << QByteArray("<error>") << 0;
+    QTest::newRow("bracket not closed") << QByteArray("[::1:3306") << QByteArray("<error>") << 0;
+    QTest::newRow("text after the bracket") << QByteArray("[::1]3306") << QByteArray("<error>") << 0;
+    QTest::newRow("no address in brackets") << QByteArray("[db1]:3306") << QByteArray("<error>") << 0;
+    QTest::newRow("bad port after brackets") << QByteArray("[::1]:99999") << QByteArray("<error>") << 0;
 }
 
 void TestUDao::separarPorta() {
     QFETCH(QByteArray, servidor);
     QFETCH(QByteArray, host);
     QFETCH(int, porta);
+    if (host == "<error>") {
+        try {
+            TConfiguraConexaoBase::SepararPorta(Std(servidor));
+            QFAIL("no error");
+        } catch (const EConvertError& e) {
+            QVERIFY2(e.Message.find('"' + Std(servidor) + '"') != std::string::npos, e.what());
+        }
+        return;
+    }
     const THostPorta got = TConfiguraConexaoBase::SepararPorta(Std(servidor));
     QCOMPARE(Bytes(got.Host), host);
     QCOMPARE(got.Porta, porta);

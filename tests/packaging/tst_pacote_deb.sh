@@ -40,12 +40,12 @@ resolve_in_root() {
 
 # --- control fields
 depends="$(dpkg-deb -f "$deb" Depends)"
-for p in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins libmariadb3 libxlsxwriter4 xdg-utils; do
+for p in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins qt6-translations-l10n libmariadb3 libxlsxwriter4 xdg-utils; do
   grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 grep -Eiq "uno|libreoffice" <<<"$depends" && fail "Depends holds LibreOffice: $depends"
 recommends="$(dpkg-deb -f "$deb" Recommends)"
-for p in libreoffice-calc qt6-translations-l10n fonts-liberation; do
+for p in libreoffice-calc fonts-liberation; do
   grep -Eq "(^|, )$p( |,|$)" <<<"$recommends" || fail "Recommends lacks $p: $recommends"
 done
 

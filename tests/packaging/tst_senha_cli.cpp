@@ -134,6 +134,7 @@ private slots:
     void recusaOsArgumentos_data();
     void recusaOsArgumentos();
     void naoMostraOQueSeDigita();
+    void senhaReservaSoNoPrograma();
 };
 
 void TestSenhaCli::devolveASenha_data() {
@@ -235,6 +236,22 @@ void TestSenhaCli::naoMostraOQueSeDigita() {
     const QByteArray saida = lido.mid(lido.indexOf("Senha: ") + 7).trimmed();
     QVERIFY(saida.startsWith("09"));
     QVERIFY(Desembaralhada(saida) == "segredo");
+}
+
+// The fallback password is the program's alone: the helper, which never
+// needs it, does not carry it (strings finds nothing there). The compiler
+// may keep a short literal as the immediate operand of an instruction, 8
+// bytes at most together, so those 8 are looked for.
+void TestSenhaCli::senhaReservaSoNoPrograma() {
+    const auto conteudo = [](const QString& caminho) {
+        QFile arquivo(caminho);
+        return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray();
+    };
+    const QByteArray marca = QByteArray(DeploySettings::SenhaReserva).left(8);
+    const QByteArray programa = conteudo(QStringLiteral(AMV_PROGRAMA));
+    QVERIFY(!programa.isEmpty());
+    QVERIFY2(programa.contains(marca), "the program lost its fallback password: nothing to look for");
+    QVERIFY2(!conteudo(Ferramenta).contains(marca), "the password helper carries the fallback password");
 }
 
 QTEST_GUILESS_MAIN(TestSenhaCli)

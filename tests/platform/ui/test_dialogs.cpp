@@ -56,8 +56,9 @@ private slots:
         QCOMPARE(MessageBox("?", "c", 292), 6);
     }
 
+    // Portuguese whatever the locale: here an English one.
     void botoesEmPortugues() {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QVERIFY(InstallQtTranslations());
         QStringList textos;
         QTimer::singleShot(0, [&] {
