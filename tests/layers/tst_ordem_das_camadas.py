@@ -10,7 +10,7 @@
 
 Two checks, both over the project's own targets:
   1. what each target links (CMake's graph, written by tests/layers) keeps
-     to that order;
+     to that order, and every target links amv_warnings;
   2. every #include "..." of a file names a header of the file's own target
      or of a target it links, directly or through them.
 
@@ -109,6 +109,9 @@ def check_links(graph):
     faults = []
     for name, (rel_dir, _, links, _) in sorted(graph.items()):
         layer = layer_of(rel_dir)
+        if "amv_warnings" not in links:
+            faults.append(f"{rel_dir}: target {name} does not link amv_warnings: every target the project "
+                          f"compiles has its warnings as errors")
         own = [t for t in links if t in graph and t != "amv_warnings"]
         if layer in ("platform", "common"):
             if name not in ALLOWED_LINKS:
