@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMetaEnum>
 #include <QPushButton>
 #include <QTest>
 
