@@ -9,6 +9,7 @@
 #include "common/util.h"
 #include "data/UConfigSistemaQEL.h"
 #include "data/UDao.h"
+#include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Screen.h"
@@ -30,17 +31,14 @@ void TFPrincipal::ApagarMensagens() {
                    false, "Confirmação..."))
         return;
     TMyQuery& lista = *dbgProdutos->DataSet();
-    bool congelada = false;
+    TControlsDisabled congelada(lista);  // unfrozen last, after the walk back to the first record
     ScopeGuard restaurar([&] {
         lista.First();
-        if (congelada) lista.EnableControls();
         btnApagarMensagem->setEnabled(true);
         Screen::SetCursor(crDefault);
     });
     btnApagarMensagem->setEnabled(false);
     Screen::SetCursor(crHourGlass);
-    lista.DisableControls();
-    congelada = true;
     const std::string ids = ListaDeIds(lista);
     ExportarGrade();
     const std::string lojasLeram = TConfigSistemaQEL::LojasLeram();

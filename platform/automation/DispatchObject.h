@@ -33,7 +33,6 @@ protected:
     void RequireArgs(std::string_view member, const Args& args, size_t count) const {
         RequireArgs(member, args, count, count);
     }
-    const std::string& ClassName() const { return className_; }
 
 private:
     struct Member {

@@ -1,6 +1,9 @@
 #include "platform/db/MyDac.h"
 
-TDataSource::~TDataSource() { SetDataSet(nullptr); }
+TDataSource::~TDataSource() {
+    if (dataSet_) dataSet_->RemoveDataLink(linkId_);
+    Forward(TDataEvent::Destroying);  // the controls let go of this data source
+}
 
 void TDataSource::SetDataSet(TMyQuery* dataSet) {
     if (dataSet == dataSet_) return;

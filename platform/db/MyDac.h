@@ -240,7 +240,9 @@ public:
     TMyQuery* DataSet() const { return dataSet_; }
     void SetDataSet(TMyQuery* dataSet);
 
-    // Controls listen here; they are told what the data set tells.
+    // Controls listen here; they are told what the data set tells (its own
+    // Destroying as DataSetChanged), and Destroying when this data source
+    // goes: a listener then lets go of it, whichever is destroyed first.
     int AddListener(TDataEventHandler handler);
     void RemoveListener(int id);
 

@@ -110,6 +110,11 @@ void TDBGrid::SetTitleColors(const QColor& background, const QColor& text) {
 }
 
 void TDBGrid::OnDataEvent(TDataEvent event) {
+    if (event == TDataEvent::Destroying) {  // the data source goes away before its grid
+        dataSource_ = nullptr;
+        listenerId_ = -1;
+        event = TDataEvent::DataSetChanged;
+    }
     if (event == TDataEvent::DataSetChanged) {
         model_->Reset();
         ColumnsChanged();

@@ -112,6 +112,18 @@ class TestExportarOfficeReal : public QObject {
         return *documento;
     }
 
+    // The export of one column of each kind, made once for the functions
+    // that read its cells (or by the first of them run alone).
+    void ExportarTipos() {
+        if (documentoTipos.VarType() == varDispatch) return;
+        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::GradeVazia);
+        lista.Coluna("codigo", "Código").Coluna("valor", "Valor").Coluna("quando", "Quando")
+            .Coluna("grande", "Grande").Coluna("nenhum", "Sem campo");
+        BoxAnswerer caixas;
+        documentoTipos = Exportar([&] { ExportarParaOffice(lista.Grade()); });
+        QVERIFY(caixas.Boxes().empty());
+    }
+
 private slots:
     void initTestCase() {
         SetApplicationTitle("Apagar Mensagem na Venda");
@@ -208,12 +220,7 @@ private slots:
     // One column of each kind the export writes apart, read back as Calc
     // holds it: cells that must stay empty are empty, not #N/A.
     void tiposDeCampo() {
-        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::GradeVazia);
-        lista.Coluna("codigo", "Código").Coluna("valor", "Valor").Coluna("quando", "Quando")
-            .Coluna("grande", "Grande").Coluna("nenhum", "Sem campo");
-        BoxAnswerer caixas;
-        documentoTipos = Exportar([&] { ExportarParaOffice(lista.Grade()); });
-        QVERIFY(caixas.Boxes().empty());
+        ExportarTipos();
         QVERIFY(documentoTipos.VarType() == varDispatch);
     }
 
@@ -244,6 +251,7 @@ private slots:
         QFETCH(int, tipo);
         QFETCH(QString, texto);
         QFETCH(double, valor);
+        ExportarTipos();
         QVERIFY(documentoTipos.VarType() == varDispatch);
         const Variant celula = Celula(PrimeiraPlanilha(documentoTipos), coluna, linha);
         QCOMPARE(celula.Call("getType").AsInteger(), tipo);
@@ -269,6 +277,7 @@ private slots:
     void formatosDosTipos() {
         QFETCH(int, coluna);
         QFETCH(QList<int>, porLinha);
+        ExportarTipos();
         QVERIFY(documentoTipos.VarType() == varDispatch);
         const Variant planilha = PrimeiraPlanilha(documentoTipos);
         for (int linha = 0; linha < porLinha.size(); ++linha)

@@ -22,6 +22,7 @@ private slots:
         BoxAnswerer caixas(resposta ? std::vector<QMessageBox::StandardButton>{QMessageBox::StandardButton(resposta)}
                                     : std::vector<QMessageBox::StandardButton>{});
         QCOMPARE(Confirmar("Pergunta?", simPadrao, "Confirmação..."), resultado);
+        QCOMPARE(caixas.Boxes().size(), size_t(1));
         QCOMPARE(caixas.Boxes()[0].Style, estilo);
         QCOMPARE(caixas.Boxes()[0].Caption, std::string("Confirmação..."));
         QCOMPARE(caixas.Boxes()[0].Text, std::string("Pergunta?"));
@@ -30,11 +31,11 @@ private slots:
         BoxAnswerer caixas;
         MensagemErro("deu errado");
         MensagemInformacao("tudo certo");
+        QCOMPARE(caixas.Texts(), (std::vector<std::string>{"deu errado", "tudo certo"}));
         QCOMPARE(caixas.Boxes()[0].Caption, std::string("Erro..."));
         QCOMPARE(caixas.Boxes()[0].Style, 16);
         QCOMPARE(caixas.Boxes()[1].Caption, std::string("Informação..."));
         QCOMPARE(caixas.Boxes()[1].Style, 64);
-        QCOMPARE(caixas.Texts(), (std::vector<std::string>{"deu errado", "tudo certo"}));
     }
 };
 

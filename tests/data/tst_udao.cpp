@@ -48,6 +48,23 @@ void TestUDao::desembaralharSenha_data() {
     QTest::newRow("odd length: trailing non-digit ignored") << Embaralhar("abc", kwz, 0x33) + "G" << kwz << QByteArray("abc");
     QTest::newRow("Windows-1252 bytes") << Embaralhar("se\xe7\xe3o\x80", kwz, 0x40) << kwz << QByteArray("se\xe7\xe3o\x80");
     QTest::newRow("one-character key") << Embaralhar("xyz", "K", 0x01) << QByteArray("K") << QByteArray("xyz");
+
+    // Stored forms worked out by hand from the formula, not by the test's
+    // own scrambler, so a formula misread the same way both ways fails.
+    // "abc", seed 00, key "KWZ" (4B 57 5A):
+    //   'a' 61: (61 + 00) mod 255 = 61, XOR 4B = 2A
+    //   'b' 62: (62 + 2A) mod 255 = 8C, XOR 57 = DB
+    //   'c' 63: (63 + DB) mod 255 = 13E - FF = 3F, XOR 5A = 65  (mod 256 would give 64)
+    QTest::newRow("by hand: abc, seed 00") << QByteArray("002ADB65") << kwz << QByteArray("abc");
+    QTest::newRow("by hand: senha, seed C8") << QByteArray("C8778BA347FF") << kwz << QByteArray("senha");
+    QTest::newRow("by hand: senha, lower case") << QByteArray("c8778ba347ff") << kwz << QByteArray("senha");
+    //   FE, seed FF: (FE + FF) mod 255 = FE, XOR 4B = B5;  01: (01 + B5) = B6, XOR 57 = E1
+    QTest::newRow("by hand: codes FE 01, seed FF") << QByteArray("FFB5E1") << kwz << QByteArray("\xfe\x01");
+    QTest::newRow("by hand: qel1234, the key again from the fourth") << QByteArray("5A80B2453D38312E") << kwz
+                                                                   << QByteArray("qel1234");
+    QTest::newRow("by hand: A, key K, seed 80") << QByteArray("808A") << QByteArray("K") << QByteArray("A");
+    QTest::newRow("by hand: the default scrambled password")
+        << QByteArray("7B0E95C1DA38F60B2E47") << kwz << QByteArray("\xc9\xb4\x06\xcf\x94\x74\x49\x6e\xee");
 }
 
 void TestUDao::desembaralharSenha() {

@@ -3,10 +3,28 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 constexpr const char* kAnswered = "amvAnswered";
+
+QByteArray ButtonName(QMessageBox::StandardButton button) {
+    const QMetaObject& meta = QMessageBox::staticMetaObject;
+    const char* key = meta.enumerator(meta.indexOfEnumerator("StandardButtons")).valueToKey(button);
+    return key ? QByteArray(key) : QByteArray::number(int(button));
 }
+
+// Fails the running test without returning from here: the box must still
+// be closed, or the call that showed it never returns.
+void FailNotOnBox(QMessageBox::StandardButton answer, const QMessageBox& box) {
+    QByteArrayList buttons;
+    for (QAbstractButton* b : box.buttons()) buttons << ButtonName(box.standardButton(b));
+    const QByteArray message = "The scripted answer " + ButtonName(answer) + " is not a button of the box \"" +
+                               box.property("amvText").toString().toUtf8() + "\" (its buttons: " +
+                               buttons.join(", ") + ")";
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
+}
+}  // namespace
 
 BoxAnswerer::BoxAnswerer(std::vector<QMessageBox::StandardButton> answers) : answers_(std::move(answers)) {
     timer_.setInterval(10);
@@ -35,7 +53,11 @@ void BoxAnswerer::Poll() {
     if (QPushButton* def = box->defaultButton()) shown.DefaultButton = box->standardButton(def);
 
     const size_t index = boxes_.size();
-    QAbstractButton* button = index < answers_.size() ? box->button(answers_[index]) : nullptr;
+    QAbstractButton* button = nullptr;
+    if (index < answers_.size()) {
+        button = box->button(answers_[index]);
+        if (!button) FailNotOnBox(answers_[index], *box);
+    }
     if (!button) button = box->defaultButton();
     if (!button && !box->buttons().isEmpty()) button = box->buttons().first();
     shown.Pressed = button ? box->standardButton(button) : QMessageBox::NoButton;

@@ -27,8 +27,9 @@ struct ShownBox {
 class BoxAnswerer : public QObject {
 public:
     // Each box is answered with the next of the answers; a box met after the
-    // answers ran out, or without the button asked for, gets its default
-    // button (as Enter would).
+    // answers ran out gets its default button (as Enter would). An answer
+    // that is not a button of its box fails the running test (the box is
+    // then closed with its default button, so the call still returns).
     explicit BoxAnswerer(std::vector<QMessageBox::StandardButton> answers = {});
     ~BoxAnswerer() override;
 

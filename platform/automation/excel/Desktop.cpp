@@ -19,7 +19,8 @@ bool HasEnv(const char* name) {
 
 std::string DefaultViewer() {
     QProcess query;
-    query.start("xdg-mime", {"query", "default", kXlsxMimeType});
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(kXlsxMimeType)});
     if (!query.waitForFinished(10000)) {
         query.kill();
         query.waitForFinished(1000);
@@ -52,6 +53,6 @@ std::string CreateNewFile(const std::string& dir, const std::string& stem, const
 }
 
 void OpenWithDesktop(const std::string& path) {
-    if (!QProcess::startDetached("xdg-open", {QString::fromStdString(path)}))
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(path)}))
         throw EOleError("Cannot start xdg-open to show " + path);
 }

@@ -152,9 +152,9 @@ private slots:
     void controlesCongelados() {
         auto c = Conectar();
         auto q = Abrir(*c, "SELECT 1 AS id UNION ALL SELECT 2");
+        QList<TDataEvent> avisos;  // outlives the data source, which tells its listeners when it goes
         TDataSource fonte;
         fonte.SetDataSet(q.get());
-        QList<TDataEvent> avisos;
         fonte.AddListener([&](TDataEvent e) { avisos << e; });
         {
             TControlsDisabled congelado(*q);

@@ -45,6 +45,7 @@ private slots:
         QCOMPARE(vistoBotoes, botoes);
         QCOMPARE(vistoIcone, icone);
         QCOMPARE(texto, QString("linha 1\nlinha 2"));  // CR LF starts a new line
+        QCOMPARE(caixas.Boxes().size(), size_t(1));
         QCOMPARE(int(caixas.Boxes()[0].DefaultButton), padrao);
         QCOMPARE(caixas.Boxes()[0].Caption, std::string("Título"));
         QCOMPARE(caixas.Boxes()[0].Style, estilo);
@@ -81,6 +82,7 @@ private slots:
         QCOMPARE(caixas.Boxes()[0].Style, 16);
         QCOMPARE(caixas.Boxes()[0].Caption, std::string("Apagar Mensagem na Venda"));
         ShowMessage("simples");
+        QCOMPARE(caixas.Boxes().size(), size_t(3));
         QCOMPARE(caixas.Boxes().back().Style, 0);
         QCOMPARE(caixas.Boxes().back().Caption, std::string("Apagar Mensagem na Venda"));
     }

@@ -76,6 +76,10 @@ private slots:
 
 private:
     void WriteFakeOffice(const QString& script);
+    // What a function needs before it, made when it is run alone: the
+    // office this test started, and the sheet the export's calls built.
+    void StartOffice();
+    void BuildSheet();
 
     QTemporaryDir home_;
     QTemporaryDir fakeBin_;
@@ -159,11 +163,16 @@ void OfficeProviderTest::startFailures() {
     QCOMPARE(passed, arguments);
 }
 
-void OfficeProviderTest::propertyValueKeepsNameAndValue() {
+void OfficeProviderTest::StartOffice() {
+    if (office_ > 0) return;
     serviceManager_ = CreateOleObject(ProgId);
     office_ = OfficeProcessId();
+    if (office_ > 0) EndOfficeWithTest(office_);
+}
+
+void OfficeProviderTest::propertyValueKeepsNameAndValue() {
+    StartOffice();
     QVERIFY(office_ > 0);
-    EndOfficeWithTest(office_);
     QVERIFY(UnoLoaded());
     const Variant property = Property(serviceManager_, "Hidden", true);
     QCOMPARE(Q(property.Get("name").AsString()), QString("Hidden"));
@@ -174,6 +183,13 @@ void OfficeProviderTest::propertyValueKeepsNameAndValue() {
 // setDataArray, formats by dispatch, the selection back on A1, optimal
 // widths, then shown.
 void OfficeProviderTest::exportBuildsSheet() {
+    BuildSheet();
+    QVERIFY(sheet_.VarType() == varDispatch);
+}
+
+void OfficeProviderTest::BuildSheet() {
+    if (sheet_.VarType() == varDispatch) return;
+    StartOffice();
     const Variant desktop = serviceManager_.Call("createInstance", {"com.sun.star.frame.Desktop"});
     const Variant loadProperties = Array({Property(serviceManager_, "Hidden", true),
                                           Property(serviceManager_, "Overwrite", true),
@@ -221,6 +237,7 @@ void OfficeProviderTest::cellValues() {
     QFETCH(int, type);
     QFETCH(QString, text);
     QFETCH(double, value);
+    BuildSheet();
     const Variant cell = sheet_.Call("getCellByPosition", {column, row});
     QCOMPARE(cell.Call("getType").AsInteger(), type);
     if (type == Value)
@@ -230,6 +247,7 @@ void OfficeProviderTest::cellValues() {
 }
 
 void OfficeProviderTest::formatsSelectionAndWidth() {
+    BuildSheet();
     const int textFormat = 100;
     for (int row = 0; row < 4; ++row)
         QCOMPARE(sheet_.Call("getCellByPosition", {1, row}).Get("NumberFormat").AsInteger(), textFormat);
@@ -263,6 +281,7 @@ void OfficeProviderTest::badCallsRaiseAndConnectionStays() {
     QFETCH(int, kind);
     QFETCH(int, argumentCount);
     QFETCH(QString, error);
+    BuildSheet();
     const std::vector<Variant> args(argumentCount, Variant(-1));
     QVERIFY_THROWS_EXCEPTION(EOleError, sheet_.AsDispatch()->Invoke(member.toStdString(), InvokeKind(kind), args));
     try {
@@ -288,6 +307,7 @@ void OfficeProviderTest::exitReleasesHeldObjects() {
 }
 
 void OfficeProviderTest::shutdownReleasesAndReconnects() {
+    BuildSheet();
     ShutdownOfficeProvider();
     QVERIFY_THROWS_EXCEPTION(EOleError, sheet_.Call("GetColumns"));
     // The office keeps running; the next creation reaches it through a new
@@ -300,6 +320,7 @@ void OfficeProviderTest::shutdownReleasesAndReconnects() {
 
 // The user closed the office: the next creation starts another one.
 void OfficeProviderTest::officeGoneStartsAnew() {
+    StartOffice();
     const Variant before = CreateOleObject(ProgId);
     EndOffice(office_);
     office_ = 0;
