@@ -12,3 +12,7 @@ using ArgumentosModo = std::vector<std::string>;
 
 // --version: the program's version record.
 int ModoVersao(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros);
+
+// --restaurar: the journal's clearings, newest first; --restaurar N puts
+// clearing N back into the database of the settings files.
+int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros);

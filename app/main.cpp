@@ -24,6 +24,7 @@ struct ModoNomeado {
 // Every command-line mode; anything else on the command line goes to Qt.
 constexpr ModoNomeado MODOS[] = {
     {"--version", ModoVersao},
+    {"--restaurar", ModoRestaurar},
 };
 
 void PrepararAplicacao() {

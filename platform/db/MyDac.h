@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ public:
     bool Connected() const;
 
     st_mysql* Handle() const;  // the open handle; EDatabaseError when not connected
+
+    // The connection's transaction: started explicitly, ended by Commit or
+    // Rollback. Each raises EMyError with the server's errno and message.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
 
 private:
     st_mysql* mysql_ = nullptr;
@@ -181,6 +188,13 @@ public:
     // Raises EMyError with the server's errno and message.
     void Execute();
     int32_t RowsAffected() const { return rowsAffected_; }
+
+    // Runs the prepared statement once for every row of values, bound in
+    // order to its "?" marks as text (nullopt as NULL), all rows sent to the
+    // server in one round trip. Params is not used. RowsAffected is the
+    // total. Raises EMyError with the server's errno and message.
+    using ArrayRow = std::vector<std::optional<std::string>>;
+    void ExecuteArray(const std::vector<ArrayRow>& rows);
 
 private:
     int32_t rowsAffected_ = 0;
