@@ -14,6 +14,10 @@ struct TProdutoAtual {
 
 const char kRestaurar[] = "UPDATE produto SET msgvenda = ?, lojas_leram = ? WHERE produto_id = ?";
 
+// The values of one array execution stay well under the server's smallest
+// usual max_allowed_packet (16 MB since MariaDB 10.2; 4 MB in older ones).
+constexpr size_t kBytesPorLote = 2 * 1024 * 1024;
+
 std::string ListaDeIds(const std::vector<TProdutoLimpo>& produtos) {
     std::string ids;
     for (const TProdutoLimpo& p : produtos) ids += std::to_string(p.ProdutoId) + ",";
@@ -33,6 +37,31 @@ std::unordered_map<int64_t, TProdutoAtual> LerAtuais(TMyConnection& conexao, con
     for (int r = 1; r <= consulta->RecordCount(); ++r)
         atuais[std::stoll(consulta->CellText(r, 0))] = {celula(r, 1), celula(r, 2)};
     return atuais;
+}
+
+size_t Bytes(const TMyCommand::ArrayRow& linha) {
+    size_t bytes = 16;
+    for (const std::optional<std::string>& valor : linha) bytes += valor ? valor->size() : 0;
+    return bytes;
+}
+
+// The restoring UPDATE for every row, as few array executions as the
+// packet size allows.
+void ExecutarEmLotes(TMyConnection& conexao, std::vector<TMyCommand::ArrayRow>& linhas) {
+    TMyCommand comando;
+    comando.Connection = &conexao;
+    comando.SQL = kRestaurar;
+    std::vector<TMyCommand::ArrayRow> lote;
+    size_t bytes = 0;
+    for (TMyCommand::ArrayRow& linha : linhas) {
+        bytes += Bytes(linha);
+        lote.push_back(std::move(linha));
+        if (bytes < kBytesPorLote) continue;
+        comando.ExecuteArray(lote);
+        lote.clear();
+        bytes = 0;
+    }
+    comando.ExecuteArray(lote);
 }
 
 void VerificarBanco(const TMyConnection& conexao, const TLimpeza& limpeza) {
@@ -71,17 +100,14 @@ TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& 
         } else if (atual->second.MsgVenda.value_or("").empty()) {
             if (atual->second.MsgVenda == p.MsgVenda && atual->second.LojasLeram == p.LojasLeram) continue;
             linhas.push_back({p.MsgVenda, p.LojasLeram, std::to_string(p.ProdutoId)});
+            ++resultado.Restaurados;
         } else {
             ++resultado.Mantidos;
         }
     }
-    TMyCommand comando;
-    comando.Connection = &conexao;
-    comando.SQL = kRestaurar;
-    comando.ExecuteArray(linhas);
+    ExecutarEmLotes(conexao, linhas);
     conexao.Commit();
     desfazer.Dismiss();
-    resultado.Restaurados = static_cast<int64_t>(linhas.size());
     jornal.MarcarEstado(numero, kLimpezaRestaurada);
     return resultado;
 }
