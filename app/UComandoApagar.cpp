@@ -4,7 +4,6 @@
 
 #include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
-#include "platform/sys/ScopeGuard.h"
 
 namespace {
 
@@ -47,13 +46,7 @@ int64_t ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpezas& jornal,
                                 const std::string& lojasLeram) {
     const std::string comando = ComandoApagarMensagens(ids);
     IniciarTransacaoDaLimpeza(conexao);
-    ScopeGuard desfazer([&] {
-        try {
-            conexao.Rollback();
-        } catch (const std::exception&) {
-            // a connection that is gone takes its transaction with it
-        }
-    });
+    TMyRollbackGuard desfazer(conexao);
     int64_t numero = 0;
     {
         const auto copia = TDao::AbrirConsulta(conexao, ComandoLerParaCopia(ids));

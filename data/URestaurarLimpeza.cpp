@@ -4,7 +4,6 @@
 
 #include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
-#include "platform/sys/ScopeGuard.h"
 
 namespace {
 
@@ -84,13 +83,7 @@ TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& 
     if (produtos.empty()) return resultado;
 
     conexao.StartTransaction();
-    ScopeGuard desfazer([&] {
-        try {
-            conexao.Rollback();
-        } catch (const std::exception&) {
-            // the server rolls back on its own when the connection is gone
-        }
-    });
+    TMyRollbackGuard desfazer(conexao);
     const std::unordered_map<int64_t, TProdutoAtual> atuais = LerAtuais(conexao, produtos);
     std::vector<TMyCommand::ArrayRow> linhas;
     for (const TProdutoLimpo& p : produtos) {

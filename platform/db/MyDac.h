@@ -79,6 +79,22 @@ private:
     st_mysql* mysql_ = nullptr;
 };
 
+// Rolls the connection's transaction back when the scope is left, unless
+// dismissed once it committed. A failing rollback is dropped: a connection
+// that is gone has taken its transaction with it.
+class TMyRollbackGuard {
+public:
+    explicit TMyRollbackGuard(TMyConnection& connection) : connection_(connection) {}
+    ~TMyRollbackGuard();
+    TMyRollbackGuard(const TMyRollbackGuard&) = delete;
+    TMyRollbackGuard& operator=(const TMyRollbackGuard&) = delete;
+    void Dismiss() { active_ = false; }
+
+private:
+    TMyConnection& connection_;
+    bool active_ = true;
+};
+
 class TMyQuery;
 
 // One column of a query, read at the query's current record.

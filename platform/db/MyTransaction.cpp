@@ -21,3 +21,11 @@ void TMyConnection::Rollback() {
     MYSQL* mysql = Handle();
     if (mysql_rollback(mysql) != 0) RaiseConnectionError(mysql);
 }
+
+TMyRollbackGuard::~TMyRollbackGuard() {
+    if (!active_) return;
+    try {
+        connection_.Rollback();
+    } catch (const std::exception&) {
+    }
+}
