@@ -32,7 +32,7 @@ int Restaurar(TJornalLimpezas& jornal, int64_t numero, std::ostream& saida) {
     const auto conexao = TDao::CriarConexao("ip");
     const TResultadoRestauracao r = RestaurarLimpeza(*conexao, jornal, numero);
     saida << "Limpeza " << numero << ": " << r.Restaurados << " produto(s) restaurado(s), " << r.Mantidos
-          << " mantido(s) com mensagem nova";
+          << " mantido(s) por já terem mensagem";
     if (r.Ausentes > 0) saida << ", " << r.Ausentes << " ausente(s) do banco";
     saida << ".\n";
     return 0;

@@ -79,14 +79,14 @@ private slots:
 
         const Saida primeira = Restaurar({"1"});
         QCOMPARE(primeira.status, 0);
-        QCOMPARE(primeira.texto, std::string("Limpeza 1: 13 produto(s) restaurado(s), 1 mantido(s) com mensagem nova.\n"));
+        QCOMPARE(primeira.texto, std::string("Limpeza 1: 13 produto(s) restaurado(s), 1 mantido(s) por já terem mensagem.\n"));
         QStringList esperado = antes;
         esperado[1] = comNova[1];
         QCOMPARE(Todos(), esperado);
 
         const Saida segunda = Restaurar({"1"});
         QCOMPARE(segunda.status, 0);
-        QCOMPARE(segunda.texto, std::string("Limpeza 1: 0 produto(s) restaurado(s), 13 mantido(s) com mensagem nova.\n"));
+        QCOMPARE(segunda.texto, std::string("Limpeza 1: 0 produto(s) restaurado(s), 13 mantido(s) por já terem mensagem.\n"));
         QCOMPARE(Todos(), esperado);
 
         const Saida lista = Restaurar({});
