@@ -16,3 +16,7 @@ int ModoVersao(const ArgumentosModo& argumentos, std::ostream& saida, std::ostre
 // --verificar: the IT person's check of the settings, the connection, the
 // server and the list; 0 only when the program can do its work.
 int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros);
+
+// --restaurar: the journal's clearings, newest first; --restaurar N puts
+// clearing N back into the database of the settings files.
+int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "data/UDao.h"
+#include "data/UJornalLimpezas.h"
+
 namespace {
 
 void ValidarIds(const std::string& ids) {
@@ -29,4 +32,40 @@ std::string ListaDeIds(TMyQuery& lista) {
 std::string ComandoApagarMensagens(const std::string& ids) {
     ValidarIds(ids);
     return " UPDATE produto SET msgvenda = NULL   , lojas_leram = ? WHERE produto_id IN(" + ids + ")";
+}
+
+std::string ComandoLerParaCopia(const std::string& ids) {
+    ValidarIds(ids);
+    return "SELECT produto_id, barras, descricao, msgvenda, lojas_leram FROM produto WHERE produto_id IN(" + ids +
+           ") FOR UPDATE";
+}
+
+// A connection the server dropped while the window sat idle is opened again
+// first: the transaction then starts on a live one.
+void IniciarTransacaoDaLimpeza(TMyConnection& conexao) {
+    TDao::GarantirConexao(conexao);
+    conexao.StartTransaction();
+}
+
+int64_t ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpezas& jornal, const std::string& ids,
+                                const std::string& lojasLeram) {
+    const std::string comando = ComandoApagarMensagens(ids);
+    IniciarTransacaoDaLimpeza(conexao);
+    TMyRollbackGuard desfazer(conexao);
+    int64_t numero = 0;
+    {
+        const auto copia = TDao::AbrirConsulta(conexao, ComandoLerParaCopia(ids));
+        numero = jornal.Registrar(NovaLimpeza(conexao, lojasLeram), *copia);
+    }
+    TDao::ExecutarComando(conexao, comando, {lojasLeram});
+    if (AntesDeConfirmarLimpeza) AntesDeConfirmarLimpeza();
+    conexao.Commit();
+    desfazer.Dismiss();
+    try {
+        jornal.MarcarEstado(numero, kLimpezaAplicada);
+    } catch (const EJornalLimpezas& erro) {
+        throw EJornalLimpezas("As mensagens foram apagadas e a cópia número " + std::to_string(numero) +
+                              " está guardada, mas não foi marcada como aplicada. " + erro.Message);
+    }
+    return numero;
 }

@@ -1,10 +1,15 @@
 #pragma once
-// The clearing's statement: every listed product's id, and the one UPDATE
-// that empties their sale messages and stamps them with the store code.
+// The clearing's statements: every listed product's id, and the one UPDATE
+// that empties their sale messages and stamps them with the store code, run
+// only once the journal holds what it clears.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/db/MyDac.h"
+
+class TJornalLimpezas;
 
 // The produto_id of every record, in list order, joined by "," (walks the list).
 std::string ListaDeIds(TMyQuery& lista);
@@ -13,3 +18,23 @@ std::string ListaDeIds(TMyQuery& lista);
 // Raises Exception, naming the id, when one is not a plain integer: the ids
 // go into the statement's text.
 std::string ComandoApagarMensagens(const std::string& ids);
+
+// The columns the journal keeps of the ids' products, their rows locked
+// until the transaction ends.
+std::string ComandoLerParaCopia(const std::string& ids);
+
+// Starts the clearing's transaction on the store's connection.
+void IniciarTransacaoDaLimpeza(TMyConnection& conexao);
+
+// Clears the ids' messages keeping a copy first, in one transaction on the
+// connection: the products read FOR UPDATE, their record written and
+// committed to the journal, the UPDATE, the commit, the record marked
+// applied. Any failure before the commit rolls the transaction back (the
+// record stays "não aplicada") and passes on; nothing is cleared. Returns
+// the record's number.
+int64_t ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpezas& jornal, const std::string& ids,
+                                const std::string& lojasLeram);
+
+// Run after the UPDATE and before the commit, when set: for the tests that
+// break the connection at that very step.
+inline std::function<void()> AntesDeConfirmarLimpeza;

@@ -97,7 +97,7 @@ void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vect
 
 }  // namespace
 
-void ExportarParaExcel(TDBGrid& grade) {
+bool ExportarParaExcel(TDBGrid& grade) {
     ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
     const Variant excel = CreateOleObject("Excel.Application");
     const Variant pastas = excel.Call("Workbooks");
@@ -110,13 +110,15 @@ void ExportarParaExcel(TDBGrid& grade) {
         dados = grade.DataSet();
         if (SemDados(dados)) {
             MensagemInformacao("Não há dados para serem exportados.");
-            return;
+            return true;
         }
         PreencherPlanilha(planilha, *dados, ColunasExportadas(grade, true));
         dados->First();
         excel.Put("Visible", true);
+        return true;
     } catch (const std::exception& erro) {
         if (dados) dados->First();
         MensagemErro(std::string("Ocorreu uma falha durande a geração do arquivo.\r\nErro: ") + erro.what());
+        return false;
     }
 }

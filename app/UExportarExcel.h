@@ -3,7 +3,7 @@
 
 class TDBGrid;
 
-// Returns normally when it exported the grid, when there were no data, and
-// when it failed after Excel started (it says so itself). Raises, showing
+// Returns true when it exported the grid or there were no data, false when
+// it failed after Excel started (it says so itself). Raises, showing
 // nothing, when Excel cannot be started.
-void ExportarParaExcel(TDBGrid& grade);
+bool ExportarParaExcel(TDBGrid& grade);

@@ -4,19 +4,18 @@
 #include "app/UExportarOffice.h"
 #include "common/util.h"
 
-void ExportarGrade(TDBGrid& grade) {
+bool ExportarGrade(TDBGrid& grade) {
     try {
-        ExportarParaExcel(grade);
-        return;
+        return ExportarParaExcel(grade);
     } catch (...) {
         // Excel could not start: the Office suite is tried without a word.
     }
     try {
-        ExportarParaOffice(grade);
-        return;
+        return ExportarParaOffice(grade);
     } catch (...) {
     }
     if (!Confirmar("Ocorreu um erro na tentativa de abertura do excel! Deseja prosseguir mesmo assim?", true,
                    "Confirmação..."))
         throw EAbort();
+    return true;
 }

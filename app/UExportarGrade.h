@@ -4,7 +4,7 @@
 
 class TDBGrid;
 
-// Returns normally when a spreadsheet was made, when an export failed part
-// way and said so, and when the user chose to go on without one; raises
-// EAbort when the user chose not to go on.
-void ExportarGrade(TDBGrid& grade);
+// Returns true when a spreadsheet was made and when the user chose to go on
+// without one; false when an export started and failed part way (it said so
+// itself). Raises EAbort when the user chose not to go on.
+bool ExportarGrade(TDBGrid& grade);

@@ -173,7 +173,7 @@ void ExecutarDispatch(const Variant& gerenciador, const Variant& documento, cons
     despachante.Call("executeDispatch", {quadro, comando, "", int32_t{0}, argumentos});
 }
 
-void ExportarParaOffice(TDBGrid& grade) {
+bool ExportarParaOffice(TDBGrid& grade) {
     const TDocumentoOffice office = AbrirDocumento();
 
     TMyQuery* dados = nullptr;
@@ -184,15 +184,17 @@ void ExportarParaOffice(TDBGrid& grade) {
             dados = grade.DataSet();
             if (SemDados(dados)) {
                 MensagemInformacao("Não há dados para sem exportados");
-                return;
+                return true;
             }
             PreencherDocumento(office, *dados, ColunasExportadas(grade, false));
             dados->First();
         }
         office.Documento.Call("getCurrentController").Call("getFrame").Call("getContainerWindow")
             .Call("setVisible", {true});
+        return true;
     } catch (const std::exception& erro) {
         if (dados) dados->First();
         ShowMessage(std::string("Ocorreu um problema durande a geração do arquivo.\rErro: ") + erro.what());
+        return false;
     }
 }

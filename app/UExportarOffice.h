@@ -9,11 +9,11 @@
 
 class TDBGrid;
 
-// Returns normally when it exported the grid, when there were no data, and
-// when it failed after the document was created (it says so itself). When
-// the suite cannot be started it shows "Não foi possivel abrir o office!"
-// and raises EAbort.
-void ExportarParaOffice(TDBGrid& grade);
+// Returns true when it exported the grid or there were no data, false when
+// it failed after the document was created (it says so itself). When the
+// suite cannot be started it shows "Não foi possivel abrir o office!" and
+// raises EAbort.
+bool ExportarParaOffice(TDBGrid& grade);
 
 // Column letters of a column index counted from 0: "A" to "CZ", else "DA".
 std::string LetraDaColuna(int32_t coluna);

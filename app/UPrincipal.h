@@ -45,7 +45,7 @@ private:
     void AbrirConexao();
     void CarregarProdutos();
     void ApagarMensagens();
-    void ExportarGrade();
+    bool ExportarGrade();  // false when an export started and failed
 
     std::unique_ptr<TMyConnection> FConexao;
     std::unique_ptr<TDataSource> FDataSource;

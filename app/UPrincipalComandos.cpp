@@ -8,7 +8,7 @@
 #include "app/UPrincipal.h"
 #include "common/util.h"
 #include "data/UConfigSistemaQEL.h"
-#include "data/UDao.h"
+#include "data/UJornalLimpezas.h"
 #include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
@@ -23,7 +23,7 @@ void TFPrincipal::btnExportClick() {
     ExportarGrade();
 }
 
-void TFPrincipal::ExportarGrade() { ::ExportarGrade(*dbgProdutos); }
+bool TFPrincipal::ExportarGrade() { return ::ExportarGrade(*dbgProdutos); }
 
 void TFPrincipal::ApagarMensagens() {
     if (!Confirmar("Deseja realmente apagar a mensagem exibida na venda de todos os produtos exibidos na tela?\r\n"
@@ -40,10 +40,14 @@ void TFPrincipal::ApagarMensagens() {
     btnApagarMensagem->setEnabled(false);
     Screen::SetCursor(crHourGlass);
     const std::string ids = ListaDeIds(lista);
-    ExportarGrade();
+    if (!ExportarGrade()) {
+        MensagemInformacao("A exportação falhou: nenhuma mensagem foi apagada.");
+        return;
+    }
     const std::string lojasLeram = TConfigSistemaQEL::LojasLeram();
     try {
-        TDao::ExecutarComando(*FConexao, ComandoApagarMensagens(ids), {lojasLeram});
+        TJornalLimpezas jornal;
+        ApagarMensagensComCopia(*FConexao, jornal, ids, lojasLeram);
         MensagemInformacao("Todas as mensagens foram apagadas com sucesso.");
     } catch (const std::exception& erro) {
         MensagemErro(std::string("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ") + erro.what());

@@ -25,6 +25,7 @@ struct ModoNomeado {
 constexpr ModoNomeado MODOS[] = {
     {"--version", ModoVersao},
     {"--verificar", ModoVerificar},
+    {"--restaurar", ModoRestaurar},
 };
 
 void PrepararAplicacao() {

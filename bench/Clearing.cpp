@@ -1,6 +1,12 @@
 // Clearing: the program's prepared UPDATE of every listed product, against
-// the mariadb client running the same statement. The messages are put back
-// after every run, outside the timing.
+// the same UPDATE sent with mariadb_stmt_execute_direct and against the
+// mariadb client running it; the clearing with its journal against the
+// client running the same SELECT ... FOR UPDATE and UPDATE; the restore of a
+// clearing against that same client pair. The messages are put back after
+// every run, outside the timing.
+#include <mysql.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "app/UComandoApagar.h"
@@ -8,6 +14,8 @@
 #include "bench/Processes.h"
 #include "bench/Timing.h"
 #include "data/UDao.h"
+#include "data/UJornalLimpezas.h"
+#include "data/URestaurarLimpeza.h"
 #include "platform/sys/ScopeGuard.h"
 
 namespace {
@@ -54,6 +62,46 @@ void CheckCleared(TMyConnection& admin, size_t listed) {
         throw Exception("the UPDATE cleared " + std::to_string(cleared) + " products of " + std::to_string(listed));
 }
 
+void CheckNoneCleared(TMyConnection& admin) {
+    auto count = TDao::AbrirConsulta(admin, "SELECT COUNT(*) FROM produto WHERE msgvenda IS NULL AND lojas_leram = \"" +
+                                                StoreCode + "\"");
+    if (const int64_t left = count->Fields(0).AsLargeInt(); left != 0)
+        throw Exception("the restore left " + std::to_string(left) + " products cleared");
+}
+
+// The same UPDATE, the code bound, prepared and executed in one round trip.
+void ExecuteDirect(TMyConnection& connection, const std::string& sql, const std::string& code) {
+    MYSQL_STMT* stmt = mysql_stmt_init(connection.Handle());
+    ScopeGuard close([stmt] { mysql_stmt_close(stmt); });
+    unsigned int count = 1;
+    unsigned long length = code.size();
+    MYSQL_BIND bind{};
+    bind.buffer_type = MYSQL_TYPE_STRING;
+    bind.buffer = const_cast<char*>(code.data());
+    bind.buffer_length = length;
+    bind.length = &length;
+    if (mysql_stmt_attr_set(stmt, STMT_ATTR_PREBIND_PARAMS, &count) != 0 || mysql_stmt_bind_param(stmt, &bind) != 0 ||
+        mariadb_stmt_execute_direct(stmt, sql.data(), sql.size()) != 0)
+        throw Exception(std::string("execute_direct: ") + mysql_stmt_error(stmt));
+}
+
+// The journal of the runs, started afresh between them.
+class BenchJournal {
+public:
+    explicit BenchJournal(std::string path) : path_(std::move(path)) { Reset(); }
+    ~BenchJournal() { unlink(path_.c_str()); }
+    TJornalLimpezas& Journal() { return *journal_; }
+    void Reset() {
+        journal_.reset();
+        unlink(path_.c_str());
+        journal_ = std::make_unique<TJornalLimpezas>(path_);
+    }
+
+private:
+    std::string path_;
+    std::unique_ptr<TJornalLimpezas> journal_;
+};
+
 }  // namespace
 
 void RunClearing(const BenchContext& bench) {
@@ -86,6 +134,58 @@ void RunClearing(const BenchContext& bench) {
              return seconds;
          }},
     };
-    Report(bench.Figure("clearing"), bench.Options.Products, sides,
-           Alternate(bench.Options.Runs, sides, [&] { messages.Restore(); }));
+    const std::vector<Side> bare = {
+        sides[0],
+        {"execute_direct", [&] {
+             const Stopwatch watch;
+             ExecuteDirect(bench.Connection, program, StoreCode);
+             const double seconds = watch.Seconds();
+             CheckCleared(*admin, listed);
+             return seconds;
+         }},
+        sides[1],
+    };
+    Report(bench.Figure("clearing"), bench.Options.Products, bare,
+           Alternate(bench.Options.Runs, bare, [&] { messages.Restore(); }));
+
+    // What an IT person would run by hand to keep a copy and clear.
+    const std::string pairFile = bench.WorkFile("select-update.sql");
+    WriteFile(pairFile, "START TRANSACTION;\n" + ComandoLerParaCopia(ids) + ";\n UPDATE produto SET msgvenda = NULL"
+                        "   , lojas_leram = \"" + StoreCode + "\" WHERE produto_id IN(" + ids + ");\nCOMMIT;\n");
+    const Side clientPair{"mariadb client, SELECT and UPDATE", [&] {
+                              const double seconds = TimeProcess(client, pairFile);
+                              CheckCleared(*admin, listed);
+                              return seconds;
+                          }};
+    BenchJournal journal(bench.WorkFile("limpezas.sqlite"));
+    const std::vector<Side> kept = {
+        {"program", [&] {
+             const Stopwatch watch;
+             ApagarMensagensComCopia(bench.Connection, journal.Journal(), ids, StoreCode);
+             const double seconds = watch.Seconds();
+             CheckCleared(*admin, listed);
+             return seconds;
+         }},
+        clientPair,
+    };
+    auto between = [&] {
+        messages.Restore();
+        journal.Reset();
+    };
+    Report(bench.Figure("clearing with its journal"), bench.Options.Products, kept,
+           Alternate(bench.Options.Runs, kept, between));
+
+    const std::vector<Side> restore = {
+        {"program", [&] {
+             const int64_t number = ApagarMensagensComCopia(bench.Connection, journal.Journal(), ids, StoreCode);
+             const Stopwatch watch;
+             const TResultadoRestauracao result = RestaurarLimpeza(bench.Connection, journal.Journal(), number);
+             const double seconds = watch.Seconds();
+             if (result.Mantidos != 0 || result.Ausentes != 0) throw Exception("the restore kept products");
+             CheckNoneCleared(*admin);
+             return seconds;
+         }},
+        clientPair,
+    };
+    Report(bench.Figure("restore"), bench.Options.Products, restore, Alternate(bench.Options.Runs, restore, between));
 }

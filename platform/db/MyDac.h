@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,9 +111,31 @@ public:
     // later Ping finds it gone and Reconnect opens it again.
     [[noreturn]] void Raise(const EMyError& error);
 
+    // The connection's transaction: started explicitly, ended by Commit or
+    // Rollback. Each raises EMyError with the server's errno and message.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+
 private:
     st_mysql* mysql_ = nullptr;
     uint64_t maxAllowedPacket_ = 0;  // 0: not asked yet
+};
+
+// Rolls the connection's transaction back when the scope is left, unless
+// dismissed once it committed. A failing rollback is dropped: a connection
+// that is gone has taken its transaction with it.
+class TMyRollbackGuard {
+public:
+    explicit TMyRollbackGuard(TMyConnection& connection) : connection_(connection) {}
+    ~TMyRollbackGuard();
+    TMyRollbackGuard(const TMyRollbackGuard&) = delete;
+    TMyRollbackGuard& operator=(const TMyRollbackGuard&) = delete;
+    void Dismiss() { active_ = false; }
+
+private:
+    TMyConnection& connection_;
+    bool active_ = true;
 };
 
 class TMyQuery;
@@ -224,6 +247,13 @@ public:
     // Raises EMyError with the server's errno and message.
     void Execute();
     int32_t RowsAffected() const { return rowsAffected_; }
+
+    // Runs the prepared statement once for every row of values, bound in
+    // order to its "?" marks as text (nullopt as NULL), all rows sent to the
+    // server in one round trip. Params is not used. RowsAffected is the
+    // total. Raises EMyError with the server's errno and message.
+    using ArrayRow = std::vector<std::optional<std::string>>;
+    void ExecuteArray(const std::vector<ArrayRow>& rows);
 
 private:
     int32_t rowsAffected_ = 0;

@@ -35,22 +35,23 @@ private slots:
         QTest::addColumn<QStringList>("caixas");    // the texts shown, in order
         QTest::addColumn<bool>("excelVisivel");
         QTest::addColumn<bool>("officeVisivel");
+        QTest::addColumn<bool>("retorno");          // what it returns when it does not abort
 
         const int sim = QMessageBox::Yes, nao = QMessageBox::No;
-        QTest::newRow("excel funciona") << "" << "" << sim << false << QStringList{} << true << false;
+        QTest::newRow("excel funciona") << "" << "" << sim << false << QStringList{} << true << false << true;
         QTest::newRow("excel falha, office funciona")
-            << "CreateOleObject" << "" << sim << false << QStringList{} << false << true;
+            << "CreateOleObject" << "" << sim << false << QStringList{} << false << true << true;
         QTest::newRow("excel sem planilha, office funciona")
-            << "ActiveSheet" << "" << sim << false << QStringList{} << false << true;
+            << "ActiveSheet" << "" << sim << false << QStringList{} << false << true << true;
         const QStringList ambos = {"Não foi possivel abrir o office!", kPergunta};
         QTest::newRow("ambos falham, sim") << "CreateOleObject" << "CreateOleObject" << sim << false << ambos
-                                           << false << false;
+                                           << false << false << true;
         QTest::newRow("ambos falham, não") << "CreateOleObject" << "LoadComponentFromURL" << nao << true << ambos
-                                           << false << false;
+                                           << false << false << false;
         QTest::newRow("excel falha no meio")
             << "Autofit" << "" << sim << false
             << QStringList{"Ocorreu uma falha durande a geração do arquivo.\r\nErro: Scripted failure"} << false
-            << false;
+            << false << false;
     }
     void rotas() {
         QFETCH(QString, falhaExcel);
@@ -60,6 +61,7 @@ private slots:
         QFETCH(QStringList, caixas);
         QFETCH(bool, excelVisivel);
         QFETCH(bool, officeVisivel);
+        QFETCH(bool, retorno);
 
         ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
         ScriptedAutomation excel;
@@ -72,13 +74,15 @@ private slots:
         BoxAnswerer respostas({QMessageBox::Ok, QMessageBox::StandardButton(resposta)});
 
         bool abortou = false;
+        bool retornou = false;
         try {
-            ExportarGrade(lista.Grade());
+            retornou = ExportarGrade(lista.Grade());
         } catch (const EAbort&) {
             abortou = true;
         }
 
         QCOMPARE(abortou, aborta);
+        if (!aborta) QCOMPARE(retornou, retorno);
         QStringList mostradas;
         for (const std::string& t : respostas.Texts()) mostradas << QString::fromStdString(t);
         QCOMPARE(mostradas, caixas);

@@ -35,6 +35,7 @@ ALLOWED_LINKS = {
     # A field hands its value over as an automation Variant (the Office
     # export writes the grid's cells as the values' own types).
     "platform_db": {"platform_automation", "platform_sys"},
+    "platform_sqlite": {"platform_sys"},
     "platform_ui": {"platform_db", "platform_sys"},
     # The store code is a Windows-1252 character, decoded by the settings
     # reader's own converter; the field kinds read the data set's types.

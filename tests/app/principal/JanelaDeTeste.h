@@ -23,6 +23,20 @@ inline QByteArray IniDaLoja(const PrivateMariaDb& db, const QByteArray& extra = 
            "\r\n" + extra;
 }
 
+// The store's server for a whole test, with the general log in a table.
+inline std::unique_ptr<PrivateMariaDb> LojaComLogGeral() {
+    auto db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema"});
+    db->Exec("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1");
+    return db;
+}
+
+// The sample store again, and an empty general log.
+inline void RecarregarAmostra(PrivateMariaDb& db) {
+    db.Exec("DELETE FROM vexo_pbm_prod; DELETE FROM produto; DELETE FROM identificacao_servidor;"
+            " TRUNCATE mysql.general_log");
+    db.Load("sample");
+}
+
 class JanelaDeTeste {
 public:
     explicit JanelaDeTeste(const QByteArray& ini) {

@@ -54,13 +54,10 @@ class TestApagarMensagens : public QObject {
 private slots:
     void initTestCase() {
         SetApplicationTitle("Apagar Mensagem na Venda");
-        db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema"});
-        db->Exec("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1");
+        db = LojaComLogGeral();
     }
     void init() {
-        db->Exec("DELETE FROM vexo_pbm_prod; DELETE FROM produto; DELETE FROM identificacao_servidor;"
-                 " TRUNCATE mysql.general_log");
-        db->Load("sample");
+        RecarregarAmostra(*db);
         excel = std::make_unique<ExcelRoteirizado>();
     }
     void cleanup() { excel.reset(); }
