@@ -34,7 +34,8 @@
 #include "platform/automation/Variant.h"
 
 // Creates the application. EOleError when this session cannot show an .xlsx
-// file: no DISPLAY nor WAYLAND_DISPLAY, or no program registered for the type.
+// file: no DISPLAY nor WAYLAND_DISPLAY, no program registered for the type,
+// or one that cannot start (RequireSpreadsheetViewer in Desktop.h).
 Variant CreateExcelApplication();
 
 // For tests and the benchmark: an application that needs no display and
