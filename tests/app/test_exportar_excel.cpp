@@ -42,6 +42,20 @@ VarArray ValoresEscritos(const ScriptedAutomation& excel) {
 
 QString Texto(const Variant& v) { return QString::fromStdString(v.AsString()); }
 
+// The real provider writes the workbook into a file; openpyxl reads it
+// back. What went wrong, or empty.
+QString ExportarEmArquivo(TDBGrid& grade, XlsxSheet& folha) {
+    QTemporaryDir pasta;
+    const std::string arquivo = pasta.filePath("exportacao.xlsx").toStdString();
+    ScopedAutomationProvider provedor("Excel.Application", [arquivo] { return CreateExcelApplicationSavingTo(arquivo); });
+    BoxAnswerer caixas;
+    ExportarParaExcel(grade);
+    if (!caixas.Boxes().empty()) return "a box: " + QString::fromStdString(caixas.Boxes()[0].Text);
+    QString erro;
+    folha = ReadXlsx(QString::fromStdString(arquivo), &erro);
+    return erro;
+}
+
 const std::string kFalha = "Ocorreu uma falha durande a geração do arquivo.\r\nErro: ";
 
 }  // namespace
@@ -246,20 +260,11 @@ private slots:
 
     // The real provider writes the workbook; openpyxl reads it back.
     void pastaDeTrabalhoReal() {
-        QTemporaryDir pasta;
-        const std::string arquivo = pasta.filePath("exportacao.xlsx").toStdString();
         ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::GradeVazia);
         lista.Coluna("ordem", "Ordem").Coluna("codigo", "Código").Coluna("valor", "Valor")
             .Coluna("quando", "Quando");
-        ScopedAutomationProvider provedor("Excel.Application",
-                                          [arquivo] { return CreateExcelApplicationSavingTo(arquivo); });
-        BoxAnswerer caixas;
-
-        ExportarParaExcel(lista.Grade());
-        QVERIFY(caixas.Boxes().empty());
-
-        QString erro;
-        const XlsxSheet folha = ReadXlsx(QString::fromStdString(arquivo), &erro);
+        XlsxSheet folha;
+        const QString erro = ExportarEmArquivo(lista.Grade(), folha);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QCOMPARE(folha.MaxRow, 5);
         QCOMPARE(folha.At("A1").Value.toString(), QStringLiteral("Ordem"));
@@ -295,18 +300,9 @@ private slots:
         const auto restaura = qScopeGuard([&] {
             db->Exec("UPDATE produto SET msgvenda = '" + original + "' WHERE produto_id = 20");
         });
-        QTemporaryDir pasta;
-        const std::string arquivo = pasta.filePath("longa.xlsx").toStdString();
         ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
-        ScopedAutomationProvider provedor("Excel.Application",
-                                          [arquivo] { return CreateExcelApplicationSavingTo(arquivo); });
-        BoxAnswerer caixas;
-
-        ExportarParaExcel(lista.Grade());
-        QVERIFY(caixas.Boxes().empty());
-
-        QString erro;
-        const XlsxSheet folha = ReadXlsx(QString::fromStdString(arquivo), &erro);
+        XlsxSheet folha;
+        const QString erro = ExportarEmArquivo(lista.Grade(), folha);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QCOMPARE(folha.MaxRow, 4);
         const QString longa = folha.At("D3").Value.toString();

@@ -1,7 +1,10 @@
 #include "platform/automation/excel/Desktop.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -10,6 +13,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <optional>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +21,8 @@
 #include "platform/automation/Variant.h"
 #include "platform/automation/excel/DesktopEntry.h"
 #include "platform/sys/ScopeGuard.h"
+
+extern char** environ;
 
 namespace {
 
@@ -46,6 +52,57 @@ QString DocumentsFolder() {
 
 [[noreturn]] void FailOn(const std::string& what, const std::string& path, int error) {
     throw EOleError(what + " " + path + ": " + std::strerror(error));
+}
+
+// Starts a shell that runs `xdg-open path` in the background and ends at
+// once, so that nothing of this program waits for the viewer. When
+// xdg-open ends, its exit status is written as text to statusFd. The viewer
+// gets a session of its own and none of this program's descriptors: a pipe
+// reading this program's output (a terminal's, a test runner's) never waits
+// for it.
+pid_t SpawnOpener(const std::string& path, int statusFd) {
+    const int statusCopy = ::fcntl(statusFd, F_DUPFD_CLOEXEC, 10);  // not 3 itself: dup2 onto itself keeps CLOEXEC
+    if (statusCopy < 0) FailOn("Cannot start xdg-open to show", path, errno);
+    ScopeGuard closeCopy([&] { ::close(statusCopy); });
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    ScopeGuard release([&] {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    });
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, statusCopy, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    const char* script = "(xdg-open \"$1\" 3>&-; echo $? >&3) &";
+    const char* argv[] = {"sh", "-c", script, "sh", path.c_str(), nullptr};
+    pid_t pid = 0;
+    if (const int error = posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char**>(argv), environ))
+        FailOn("Cannot start xdg-open to show", path, error);
+    return pid;
+}
+
+// The status written to fd before the deadline (milliseconds); nullopt when
+// none came by then. The window keeps painting meanwhile.
+std::optional<int> ReadStatus(int fd, int milliseconds) {
+    const QDeadlineTimer deadline(milliseconds);
+    std::string text;
+    while (!deadline.hasExpired()) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 50) > 0) {
+            char buffer[32];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got <= 0) break;  // the shell has ended
+            text.append(buffer, static_cast<size_t>(got));
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (text.empty()) return {};
+    return std::atoi(text.c_str());
 }
 
 }  // namespace
@@ -98,24 +155,16 @@ void SyncFile(const std::string& path) {
 }
 
 void OpenWithDesktop(const std::string& path) {
-    // On the heap: a viewer still running when the wait ends keeps its
-    // QProcess, which is deleted when the viewer ends.
-    auto* viewer = new QProcess;
-    viewer->setProcessChannelMode(QProcess::ForwardedChannels);
-    viewer->start("xdg-open", {QString::fromStdString(path)});
-    ScopeGuard release([viewer] { delete viewer; });
-    if (!viewer->waitForStarted(10000)) throw EOleError("Cannot start xdg-open to show " + path);
-    const QDeadlineTimer deadline(kViewerStartSeconds * 1000);
-    while (!viewer->waitForFinished(50) && viewer->state() != QProcess::NotRunning && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // the window keeps painting
-    if (viewer->state() != QProcess::NotRunning) {
-        release.Dismiss();
-        QObject::connect(viewer, &QProcess::finished, viewer, &QObject::deleteLater);
-        return;
+    int status[2];
+    if (::pipe2(status, O_CLOEXEC) != 0) FailOn("Cannot start xdg-open to show", path, errno);
+    ScopeGuard closeRead([&] { ::close(status[0]); });
+    {
+        ScopeGuard closeWrite([&] { ::close(status[1]); });
+        const pid_t shell = SpawnOpener(path, status[1]);
+        ::waitpid(shell, nullptr, 0);  // it ends at once; xdg-open runs on in the background
     }
-    if (viewer->exitStatus() != QProcess::NormalExit)
-        throw EOleError("The program registered to show spreadsheets could not show " + path + " (xdg-open was killed)");
-    if (viewer->exitCode() != 0)
+    const std::optional<int> exit = ReadStatus(status[0], kViewerStartSeconds * 1000);
+    if (exit && *exit != 0)
         throw EOleError("The program registered to show spreadsheets could not show " + path +
-                        " (xdg-open ended with status " + std::to_string(viewer->exitCode()) + ")");
+                        " (xdg-open ended with status " + std::to_string(*exit) + ")");
 }

@@ -28,10 +28,11 @@ std::string CreateNewFile(const std::string& dir, const std::string& stem, const
 // that fails.
 void SyncFile(const std::string& path);
 
-// Opens the file with the desktop's program for its type (`xdg-open`) and
-// waits up to kViewerStartSeconds for it: EOleError when xdg-open cannot be
+// Opens the file with the desktop's program for its type (`xdg-open`, in
+// a session of its own, with none of this program's descriptors) and waits
+// up to kViewerStartSeconds for it: EOleError when xdg-open cannot be
 // started or ends with a status other than 0 in that time (the program is
 // gone, or it failed at its start). A program still running then is taken
-// to show the file, and is left running.
+// to show the file, and is left running; nothing waits for it.
 inline constexpr int kViewerStartSeconds = 3;
 void OpenWithDesktop(const std::string& path);
