@@ -296,7 +296,7 @@ private slots:
     // codes, under "@", text with their zeros.
     void mensagemMaiorQueUmaCelula() {
         const std::string original = db->Query("SELECT msgvenda FROM produto WHERE produto_id = 20")[0][0].value();
-        db->Exec("UPDATE produto SET msgvenda = REPEAT('Reter a receita. ', 2353) WHERE produto_id = 20");  // 40,001
+        db->Exec("UPDATE produto SET msgvenda = LEFT(REPEAT('Reter a receita. ', 2353), 39999) WHERE produto_id = 20");
         const auto restaura = qScopeGuard([&] {
             db->Exec("UPDATE produto SET msgvenda = '" + original + "' WHERE produto_id = 20");
         });

@@ -13,10 +13,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <optional>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/automation/Variant.h"
 #include "platform/automation/excel/DesktopEntry.h"

@@ -28,7 +28,7 @@ struct Message {
 };
 
 std::vector<Message> Messages() {
-    const std::string longText = Repeat("Não vender sem receita. ", 1667).substr(0, 40000);  // 39,999 characters
+    const std::string longText = QString("Não vender sem receita. ").repeated(1667).left(39999).toStdString();
     return {
         {"plain", "Oferecer o xarope infantil.", "Oferecer o xarope infantil."},
         {"over the cell's limit", longText, Utf8(longText).left(int(kMaxCellCharacters))},
