@@ -1,8 +1,9 @@
 /* The same workbook as the program's Excel export, written straight with
  * libxlsxwriter in its constant-memory mode and nothing else: the titles
- * on the first row, every cell as text, "@" on the data cells of the text
- * columns (all but the first), each column as wide as its longest text plus
- * two (at most 255).
+ * on the first row, the ids of the first column as numbers (read before the
+ * clock starts) and every other cell as text, "@" on the data cells of the
+ * text columns (all but the first), each column as wide as its longest text
+ * plus two (at most 255).
  *
  *   amv-bench-minimal-xlsx CELLS     cells as bench/Figures.h WriteGridCells writes them
  *
@@ -16,6 +17,7 @@
 
 typedef struct {
     char **cells; /* rows x columns */
+    double *ids;  /* the first column's numbers, by row */
     size_t rows, columns;
 } table;
 
@@ -60,7 +62,10 @@ static int load_table(char *text, table *t) {
         }
     }
     t->columns = first_row_cells;
-    return t->columns > 0 && count == t->rows * t->columns;
+    if (t->columns == 0 || count != t->rows * t->columns) return 0;
+    t->ids = malloc(t->rows * sizeof *t->ids);
+    for (size_t r = 1; r < t->rows; ++r) t->ids[r] = strtod(t->cells[r * t->columns], NULL);
+    return 1;
 }
 
 static size_t code_points(const char *s) {
@@ -87,8 +92,9 @@ static lxw_error write_workbook(const table *t, const char *path) {
     }
     for (size_t r = 0; r < t->rows; ++r)
         for (size_t c = 0; c < t->columns; ++c)
-            worksheet_write_string(sheet, (lxw_row_t)r, (lxw_col_t)c, t->cells[r * t->columns + c],
-                                   r > 0 && c > 0 ? text : NULL);
+            if (r > 0 && c == 0) worksheet_write_number(sheet, (lxw_row_t)r, 0, t->ids[r], NULL);
+            else worksheet_write_string(sheet, (lxw_row_t)r, (lxw_col_t)c, t->cells[r * t->columns + c],
+                                        r > 0 ? text : NULL);
     return workbook_close(workbook);
 }
 
@@ -117,6 +123,7 @@ int main(int argc, char **argv) {
         }
         fflush(stdout);
     }
+    free(t.ids);
     free(t.cells);
     free(text);
     return 0;

@@ -1,7 +1,8 @@
 """The same workbook as the program's Excel export, written by openpyxl in
-its write-only mode: titles on the first row, every cell as text, "@" on the
-data cells of the text columns (all but the first), each column as wide as
-its longest text plus two (at most 255).
+its write-only mode: titles on the first row, the ids of the first column as
+numbers and every other cell as text, "@" on the data cells of the text
+columns (all but the first), each column as wide as its longest text plus two
+(at most 255).
 
     /usr/bin/python3 openpyxl_writer.py CELLS
 
@@ -42,7 +43,7 @@ def write_workbook(rows, path):
 
     sheet.append(rows[0])
     for row in rows[1:]:
-        sheet.append([row[0]] + [text_cell(value) for value in row[1:]])
+        sheet.append([int(row[0])] + [text_cell(value) for value in row[1:]])
     workbook.save(path)
 
 

@@ -2,12 +2,14 @@
 #include <QtTest>
 
 #include "app/UExportarExcel.h"
+#include "app/UExportarGrade.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/excel/ExcelApplication.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
 #include "tests/app/ListaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
+#include "tests/support/DesktopSandbox.h"
 #include "tests/platform/automation/XlsxReadBack.h"
 #include "tests/support/PrivateMariaDb.h"
 #include "tests/support/ScriptedAutomation.h"
@@ -39,6 +41,22 @@ VarArray ValoresEscritos(const ScriptedAutomation& excel) {
 }
 
 QString Texto(const Variant& v) { return QString::fromStdString(v.AsString()); }
+
+// The real provider writes the workbook into a file; openpyxl reads it
+// back. What went wrong, or empty.
+QString ExportarEmArquivo(TDBGrid& grade, XlsxSheet& folha) {
+    QTemporaryDir pasta;
+    const std::string arquivo = pasta.filePath("exportacao.xlsx").toStdString();
+    ScopedAutomationProvider provedor("Excel.Application", [arquivo] { return CreateExcelApplicationSavingTo(arquivo); });
+    BoxAnswerer caixas;
+    ExportarParaExcel(grade);
+    if (!caixas.Boxes().empty()) return "a box: " + QString::fromStdString(caixas.Boxes()[0].Text);
+    QString erro;
+    folha = ReadXlsx(QString::fromStdString(arquivo), &erro);
+    return erro;
+}
+
+const std::string kFalha = "Ocorreu uma falha durande a geração do arquivo.\r\nErro: ";
 
 }  // namespace
 
@@ -243,20 +261,11 @@ private slots:
 
     // The real provider writes the workbook; openpyxl reads it back.
     void pastaDeTrabalhoReal() {
-        QTemporaryDir pasta;
-        const std::string arquivo = pasta.filePath("exportacao.xlsx").toStdString();
         ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::GradeVazia);
         lista.Coluna("ordem", "Ordem").Coluna("codigo", "Código").Coluna("valor", "Valor")
             .Coluna("quando", "Quando");
-        ScopedAutomationProvider provedor("Excel.Application",
-                                          [arquivo] { return CreateExcelApplicationSavingTo(arquivo); });
-        BoxAnswerer caixas;
-
-        ExportarParaExcel(lista.Grade());
-        QVERIFY(caixas.Boxes().empty());
-
-        QString erro;
-        const XlsxSheet folha = ReadXlsx(QString::fromStdString(arquivo), &erro);
+        XlsxSheet folha;
+        const QString erro = ExportarEmArquivo(lista.Grade(), folha);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QCOMPARE(folha.MaxRow, 5);
         QCOMPARE(folha.At("A1").Value.toString(), QStringLiteral("Ordem"));
@@ -280,6 +289,112 @@ private slots:
         QCOMPARE(folha.At("D4").Alignment, QStringLiteral("right"));
         QCOMPARE(folha.At("D5").PythonType, QStringLiteral("NoneType"));
         QCOMPARE(folha.At("D5").Alignment, QStringLiteral("right"));
+    }
+
+    // The window's list with a message longer than a cell holds: the
+    // workbook is kept, that cell holds the message's first 32,767
+    // characters, every other cell is whole. The ids are numbers; the bar
+    // codes, under "@", text with their zeros.
+    void mensagemMaiorQueUmaCelula() {
+        const std::string original = db->Query("SELECT msgvenda FROM produto WHERE produto_id = 20")[0][0].value();
+        db->Exec("UPDATE produto SET msgvenda = LEFT(REPEAT('Reter a receita. ', 2353), 39999) WHERE produto_id = 20");
+        const auto restaura = qScopeGuard([&] {
+            db->Exec("UPDATE produto SET msgvenda = '" + original + "' WHERE produto_id = 20");
+        });
+        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
+        XlsxSheet folha;
+        const QString erro = ExportarEmArquivo(lista.Grade(), folha);
+        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QCOMPARE(folha.MaxRow, 4);
+        const QString longa = folha.At("D3").Value.toString();
+        QCOMPARE(longa.size(), 32767);
+        QVERIFY(QString("Reter a receita. ").repeated(2353).startsWith(longa));
+        QCOMPARE(folha.At("D2").Value.toString(), QStringLiteral("Oferecer o xarope infantil."));
+        QCOMPARE(folha.At("D4").Value.toString(), QStringLiteral("Antibiótico: reter a receita (2ª via)."));
+        QCOMPARE(folha.At("C3").Value.toString(), QStringLiteral("ALGODÃO HIDRÓFILO 50G"));
+        for (const char* id : {"A2", "A3", "A4"}) QCOMPARE(folha.At(id).Type, QStringLiteral("n"));
+        QCOMPARE(folha.At("A3").Value.toInt(), 20);
+        QCOMPARE(folha.At("A1").Type, QStringLiteral("s"));
+        QCOMPARE(folha.At("B3").Type, QStringLiteral("s"));
+        QCOMPARE(folha.At("B3").Value.toString(), QStringLiteral("0007896422501"));
+    }
+
+    // Showing the workbook on the desktop fails: the export's failure box,
+    // naming what failed; nothing is written anywhere.
+    void falhaAoMostrar_data() {
+        QTest::addColumn<QByteArray>("visualizador");  // what the viewer does after it is started
+        QTest::addColumn<bool>("pastaBloqueada");      // the documents folder lies under a file
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("pasta que não se cria") << QByteArray() << true
+                                               << "Cannot make the folder %1/Apagar Mensagem na Venda: Not a directory";
+        QTest::newRow("visualizador que falha") << QByteArray("exit 1") << false << "xdg-open ended with status 4";
+    }
+    void falhaAoMostrar() {
+        QFETCH(QByteArray, visualizador);
+        QFETCH(bool, pastaBloqueada);
+        QFETCH(QString, motivo);
+        DesktopSandbox mesa;
+        mesa.RegisterXlsxViewer(visualizador);
+        const QString documentos = mesa.Dir("home/arquivo/Documentos");
+        if (pastaBloqueada) {
+            QFile arquivo(mesa.Dir("home/arquivo"));
+            QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        }
+        mesa.SetDocumentsFolder(documentos);
+        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
+        ScopedAutomationProvider provedor("Excel.Application", CreateExcelApplication);
+        BoxAnswerer caixas;
+
+        ExportarParaExcel(lista.Grade());
+
+        QCOMPARE(caixas.Boxes().size(), size_t(1));
+        const QString texto = QString::fromStdString(caixas.Boxes()[0].Text);
+        QVERIFY2(texto.startsWith(QString::fromStdString(kFalha)), qPrintable(texto));
+        QVERIFY2(texto.contains(pastaBloqueada ? motivo.arg(documentos) : motivo), qPrintable(texto));
+        QCOMPARE(caixas.Boxes()[0].Caption, std::string("Erro..."));
+        QCOMPARE(Screen::Cursor(), int(crDefault));
+        QCOMPARE(lista.Consulta().RecNo(), 1);
+        if (pastaBloqueada) {
+            QCOMPARE(mesa.XlsxFiles(), QStringList());
+            QCOMPARE(mesa.OpenedPaths(), QStringList());
+        } else {
+            QCOMPARE(mesa.XlsxFiles().size(), 1);  // kept for the user, though not shown
+        }
+    }
+
+    // The program registered for .xlsx files was removed but its entry is
+    // still named: that is no Excel, and the Calc export runs; with no
+    // office either, the question.
+    void associacaoVencida_data() {
+        QTest::addColumn<bool>("officeAbre");
+        QTest::addColumn<QStringList>("caixas");
+        QTest::newRow("office abre") << true << QStringList{};
+        QTest::newRow("nem office")
+            << false << QStringList{"Não foi possivel abrir o office!",
+                                    "Ocorreu um erro na tentativa de abertura do excel! Deseja prosseguir mesmo assim?"};
+    }
+    void associacaoVencida() {
+        QFETCH(bool, officeAbre);
+        QFETCH(QStringList, caixas);
+        DesktopSandbox mesa;
+        mesa.RegisterXlsxEntry("libreoffice-calc.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Calc\nTryExec=amv-removido-libreoffice\n"
+                               "Exec=amv-removido-libreoffice --calc %U\n");
+        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
+        ScriptedAutomation office("ServiceManager");
+        if (!officeAbre) office.FailOn("CreateOleObject");
+        ScopedAutomationProvider excel("Excel.Application", CreateExcelApplication);
+        ScopedAutomationProvider calc("com.sun.star.ServiceManager", office.Factory());
+        BoxAnswerer respostas({QMessageBox::Ok, QMessageBox::Yes});
+
+        ExportarGrade(lista.Grade());
+
+        QStringList mostradas;
+        for (const std::string& t : respostas.Texts()) mostradas << QString::fromStdString(t);
+        QCOMPARE(mostradas, caixas);
+        QCOMPARE(office.CallsOf("setVisible").size(), size_t(officeAbre));
+        QCOMPARE(mesa.XlsxFiles(), QStringList());
+        QCOMPARE(Screen::Cursor(), int(crDefault));
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -33,18 +35,43 @@ DesktopSandbox::DesktopSandbox() {
 void DesktopSandbox::Reset() {
     qputenv("DISPLAY", ":97");
     qunsetenv("WAYLAND_DISPLAY");
-    for (const char* f : {"data/applications/amv-test-viewer.desktop", "config/mimeapps.list", "opened.txt"})
-        QFile::remove(Dir(f));
+    for (const char* f : {"config/mimeapps.list", "config/user-dirs.dirs", "opened.txt"}) QFile::remove(Dir(f));
+    for (const char* d : {"data/applications", "home"}) {
+        QDir(Dir(d)).removeRecursively();
+        QDir().mkpath(Dir(d));
+    }
 }
 
-void DesktopSandbox::RegisterXlsxViewer() {
+void DesktopSandbox::RegisterXlsxViewer(const QByteArray& then) {
     const QString script = Dir("viewer.sh");
-    Write(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Dir("opened.txt").toUtf8() + "'\n");
+    Write(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Dir("opened.txt").toUtf8() + "'\n" + then + "\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    Write(Dir("data/applications/amv-test-viewer.desktop"),
-          "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" + script.toUtf8() + " %f\nMimeType=" +
-              kXlsx + ";\n");
-    QProcess::execute("xdg-mime", {"default", "amv-test-viewer.desktop", kXlsx});
+    RegisterXlsxEntry("amv-test-viewer.desktop", "[Desktop Entry]\nType=Application\nName=Test viewer\nExec=" +
+                                                     script.toUtf8() + " %f\nMimeType=" + kXlsx + ";\n");
+}
+
+void DesktopSandbox::RegisterXlsxEntry(const QString& file, const QByteArray& content) {
+    const QString path = Dir("data/applications/" + file);
+    QDir().mkpath(QFileInfo(path).path());
+    Write(path, content);
+    // xdg-mime answers from mimeapps.list only entries whose program it
+    // finds; from the desktop's cache it answers any, as a stale one does.
+    const QString id = QString(file).replace('/', '-');
+    QProcess::execute("xdg-mime", {"default", id, kXlsx});
+    Write(Dir("data/applications/mimeinfo.cache"), "[MIME Cache]\n" + QByteArray(kXlsx) + "=" + id.toUtf8() + ";\n");
+}
+
+void DesktopSandbox::SetDocumentsFolder(const QString& path) {
+    Write(Dir("config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"" + path.toUtf8() + "\"\n");
+}
+
+QStringList DesktopSandbox::XlsxFiles() const {
+    QStringList files;
+    for (QDirIterator it(home_.path(), {"*.xlsx"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+        files << it.next();
+    files.sort();
+    return files;
 }
 
 QStringList DesktopSandbox::OpenedPaths(int expected) const {

@@ -36,13 +36,22 @@ std::string ColumnLetters(int32_t column) {
     return letters;
 }
 
+// Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about
+// "$" + std::string&& that it cannot prove safe.
 std::string AbsoluteAddress(int32_t row, int32_t column) {
-    return "$" + ColumnLetters(column) + "$" + std::to_string(row);
+    std::string address(1, '$');
+    address += ColumnLetters(column);
+    address += '$';
+    address += std::to_string(row);
+    return address;
 }
 
 std::string AbsoluteAddress(const CellRect& rect) {
     std::string address = AbsoluteAddress(rect.Top, rect.Left);
-    if (rect.Bottom != rect.Top || rect.Right != rect.Left) address += ":" + AbsoluteAddress(rect.Bottom, rect.Right);
+    if (rect.Bottom != rect.Top || rect.Right != rect.Left) {
+        address += ':';
+        address += AbsoluteAddress(rect.Bottom, rect.Right);
+    }
     return address;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/automation/excel/ExcelApplication.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <cstdio>
 #include <functional>
 
@@ -233,12 +232,14 @@ private:
     std::shared_ptr<ApplicationModel> app_;
 };
 
-// Writes the workbook into a new file of the temporary folder and opens it.
+// Writes the workbook into a new file of the workbook folder, complete and
+// on the disk before the viewer opens it.
 void ShowOnDesktop(const WorkbookModel& workbook) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    const std::string path = CreateNewFile(QDir::tempPath().toStdString(), "Planilha " + stamp.toStdString(), "xlsx");
+    const std::string path = CreateNewFile(WorkbookFolder(), "Planilha " + stamp.toStdString(), "xlsx");
     ScopeGuard removeFile([&] { std::remove(path.c_str()); });
     WriteXlsxFile(workbook.Sheets, path);
+    SyncFile(path);
     removeFile.Dismiss();
     OpenWithDesktop(path);
 }

@@ -18,23 +18,32 @@
 // Member names match without regard to case; a method and a property get
 // are the same thing. A new workbook has one sheet, "Planilha1".
 //
-// Values: text stays text ("0012345" keeps its zeros), integers and doubles
-// are numbers, booleans booleans, dates numbers with a date format; an empty
-// or null element leaves its cell empty. A format or alignment put on a
+// Values: a text put into a cell formatted "@" stays text ("0012345" keeps
+// its zeros); put into any other cell, a text that reads as a number in the
+// invariant spelling becomes that number, as in Excel (NumberText.h).
+// Integers and doubles are numbers, booleans booleans, dates numbers with a
+// date format; an empty or null element leaves its cell empty. A format or alignment put on a
 // range stays on its cells and applies to values written there later.
 //
 // Visible = True shows every workbook not shown yet: it is written, in one
-// pass, into a new file in the user's temporary folder named after what it
-// holds and when ("Planilha 2026-12-18 14-03-07.xlsx", or "... (2).xlsx"
-// when that name is taken; an existing file is never opened), and that file
-// is opened with `xdg-open`. The workbook is not saved anywhere else.
+// pass, into a new file of the folder workbooks are kept in (WorkbookFolder
+// in Desktop.h: "Apagar Mensagem na Venda" in the user's documents), named
+// after what it holds and when ("Planilha 2026-12-18 14-03-07.xlsx", or
+// "... (2).xlsx" when that name is taken; an existing file is never opened
+// nor replaced), flushed to the disk, and opened with `xdg-open`. EOleError
+// when that folder cannot be made or written (nothing is written anywhere
+// else) and when the viewer fails at its start (OpenWithDesktop).
+//
+// A text longer than a cell holds keeps its first 32,767 characters, and
+// characters the file cannot carry are escaped or replaced (CellText.h).
 
 #include <string>
 
 #include "platform/automation/Variant.h"
 
 // Creates the application. EOleError when this session cannot show an .xlsx
-// file: no DISPLAY nor WAYLAND_DISPLAY, or no program registered for the type.
+// file: no DISPLAY nor WAYLAND_DISPLAY, no program registered for the type,
+// or one that cannot start (RequireSpreadsheetViewer in Desktop.h).
 Variant CreateExcelApplication();
 
 // For tests and the benchmark: an application that needs no display and

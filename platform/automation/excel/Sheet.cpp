@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/automation/DispatchObject.h"
+#include "platform/automation/excel/NumberText.h"
 
 namespace {
 
@@ -32,6 +33,27 @@ const Variant* ElementAt(const CellRect& rect, const Variant& value, int32_t row
     const int32_t low1 = array.LowBound(1), low2 = array.LowBound(2);
     if (i > array.HighBound(1) - low1 || j > array.HighBound(2) - low2) return nullptr;
     return &array(low1 + i, low2 + j);
+}
+
+// A value put on rect as an array with one element for each of its cells.
+Variant OneElementPerCell(const CellRect& rect, const Variant& value) {
+    const int32_t rows = rect.Bottom - rect.Top + 1;
+    Variant table = VarArrayCreate({{0, rows - 1}, {0, rect.Right - rect.Left}});
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j <= rect.Right - rect.Left; ++j)
+            if (const Variant* element = ElementAt(rect, value, rect.Top + i, rect.Left + j))
+                table.AsArray()(i, j) = *element;
+    return table;
+}
+
+bool HoldsANumberText(const Variant& value) {
+    const auto numeric = [](const Variant& v) {
+        const std::string* text = v.StringIf();
+        return text && NumberInText(*text);
+    };
+    if (value.VarType() != varArray) return numeric(value);
+    const auto& elements = value.AsArray().Elements();
+    return std::any_of(elements.begin(), elements.end(), numeric);
 }
 
 size_t TextWidth(const std::string& text) {
@@ -97,8 +119,34 @@ int Sheet::InternFormat(const std::string& format) {
     return static_cast<int>(numberFormats_.size() - 1);
 }
 
+bool Sheet::TextFormatAt(int32_t row, int32_t column) const {
+    for (auto block = formats_.rbegin(); block != formats_.rend(); ++block)
+        if (block->Rect.Contains(row, column)) return block->NumberFormat >= 0 && numberFormats_[block->NumberFormat] == "@";
+    return false;
+}
+
+// Excel decides when a value is put: in a cell formatted as text a text
+// stays text, in any other a text that reads as a number becomes the number.
+void Sheet::TypeNumbers(const CellRect& rect, VarArray& table) const {
+    const int32_t rows = std::min(rect.Bottom - rect.Top + 1, table.HighBound(1) - table.LowBound(1) + 1);
+    const int32_t columns = std::min(rect.Right - rect.Left + 1, table.HighBound(2) - table.LowBound(2) + 1);
+    const size_t stride = static_cast<size_t>(table.HighBound(2) - table.LowBound(2) + 1);
+    std::vector<Variant>& elements = table.Elements();
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < columns; ++j) {
+            Variant& element = elements[i * stride + j];
+            const std::string* text = element.StringIf();
+            if (!text) continue;
+            const std::optional<double> number = NumberInText(*text);
+            if (number && !TextFormatAt(rect.Top + i, rect.Left + j)) element = *number;
+        }
+}
+
 void Sheet::PutValue(const CellRect& rect, Variant value) {
     RequireCellValues(value);
+    const bool table = value.VarType() == varArray && value.AsArray().DimCount() == 2;
+    if (!table && HoldsANumberText(value)) value = OneElementPerCell(rect, value);  // cells may differ in format
+    if (value.VarType() == varArray && value.AsArray().DimCount() == 2) TypeNumbers(rect, value.AsArray());
     values_.push_back({rect, std::move(value)});
     Extend(rect);
 }

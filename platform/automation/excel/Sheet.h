@@ -26,10 +26,12 @@ public:
 
     // A two-dimensional array: element (i, j), counted from the array's low
     // bounds, goes to the i-th row and j-th column of rect, and cells beyond
-    // the array stay empty. A one-dimensional array is one row, repeated on
-    // every row of rect. Any other value goes to every cell. The value is
-    // kept as it is (moved, never copied). EOleError for an element that no
-    // cell can hold (an array, an object).
+    // the array stay empty; it is kept as it is (moved, never copied). A
+    // one-dimensional array is one row, repeated on every row of rect. Any
+    // other value goes to every cell. As in Excel, a text that reads as a
+    // number (NumberText.h) is kept as that number unless its cell is
+    // formatted as text ("@") when it is put. EOleError for an element that
+    // no cell can hold (an array, an object).
     void PutValue(const CellRect& rect, Variant value);
     // format is in the file's own syntax ("#,##0.00", "@"); "General" or
     // empty takes the format away.
@@ -64,6 +66,8 @@ private:
         HorizontalAlign Align;
     };
     void Extend(const CellRect& rect);
+    bool TextFormatAt(int32_t row, int32_t column) const;
+    void TypeNumbers(const CellRect& rect, VarArray& table) const;
     int InternFormat(const std::string& format);
 
     std::string name_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/automation/excel/CellText.h"
 #include "platform/sys/ScopeGuard.h"
 
 namespace {
@@ -65,10 +66,12 @@ private:
     std::unordered_map<uint64_t, lxw_format*> formats_;
 };
 
-lxw_error WriteCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Variant* value, lxw_format* format) {
+// scratch holds a text that had to be rewritten to be written (CellText.h).
+lxw_error WriteCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Variant* value, lxw_format* format,
+                    std::string& scratch) {
     if (!value) return format ? worksheet_write_blank(ws, row, col, format) : LXW_NO_ERROR;
     switch (value->VarType()) {
-    case varString: return worksheet_write_string(ws, row, col, value->StringIf()->c_str(), format);
+    case varString: return worksheet_write_string(ws, row, col, CellText(*value->StringIf(), scratch).c_str(), format);
     case varBoolean: return worksheet_write_boolean(ws, row, col, value->AsBoolean(), format);
     default: {
         const double number = value->AsDouble();
@@ -86,11 +89,12 @@ void WriteSheet(lxw_workbook* workbook, const Sheet& sheet) {
     const std::optional<CellRect> used = sheet.UsedArea();
     if (!used) return;
     FormatCache formats(workbook, sheet);
+    std::string scratch;
     for (int32_t row = used->Top; row <= used->Bottom; ++row)
         for (int32_t column = used->Left; column <= used->Right; ++column) {
             const Variant* value = sheet.ValueAt(row, column);
             lxw_format* format = formats.Get(sheet.StyleAt(row, column), value ? DateKindOf(*value) : DateKind::None);
-            if (const lxw_error error = WriteCell(ws, row - 1, column - 1, value, format))
+            if (const lxw_error error = WriteCell(ws, row - 1, column - 1, value, format, scratch))
                 Fail("Cannot write cell " + AbsoluteAddress(row, column), error);
         }
 }

@@ -80,8 +80,7 @@ private slots:
         QTest::addColumn<bool>("excelDeVerdade");
         QTest::addColumn<QString>("erroDaExportacao");
         QTest::newRow("provedor falha no meio") << false << "Ocorreu uma falha durande a geração do arquivo.";
-        QTest::newRow("mensagem acima de 32.767 caracteres") << true
-                                                              << "Ocorreu uma falha durande a geração do arquivo.";
+        QTest::newRow("pasta da planilha impossível") << true << "Ocorreu uma falha durande a geração do arquivo.";
     }
     void exportacaoQueFalhaNaoApagaNada() {
         QFETCH(bool, excelDeVerdade);
@@ -90,8 +89,12 @@ private slots:
         mesa.RegisterXlsxViewer();
         std::unique_ptr<ExcelRoteirizado> roteiro;
         if (excelDeVerdade) {
+            // The workbook's folder would be under a regular file: the real
+            // provider starts, then cannot write the workbook.
             RegisterStandardAutomationProviders();
-            db->Exec("UPDATE produto SET msgvenda = REPEAT('x', 32768) WHERE produto_id = 90");
+            QFile arquivo(mesa.Dir("arquivo"));
+            QVERIFY(arquivo.open(QIODevice::WriteOnly));
+            mesa.SetDocumentsFolder(mesa.Dir("arquivo/Documentos"));
         } else {
             roteiro = std::make_unique<ExcelRoteirizado>();
             roteiro->excel.FailOn("Autofit");

@@ -2,7 +2,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -26,16 +28,29 @@ print(json.dumps({"title": ws.title, "cells": cells, "widths": widths,
                   "max_row": ws.max_row, "max_column": ws.max_column}))
 )";
 
+const char* const kCsvScript = R"(
+import csv, json, sys
+with open(sys.argv[1], encoding="utf-8", newline="") as f:
+    print(json.dumps(list(csv.reader(f))))
+)";
+
+// Runs a program to its end; false, with what it said in error, when it fails.
+bool Run(QProcess& process, const QString& program, const QStringList& arguments, QString* error) {
+    process.start(program, arguments);
+    if (process.waitForFinished(90000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    process.kill();
+    process.waitForFinished(5000);
+    if (error) *error = program + " failed: " + process.readAllStandardError() + process.readAllStandardOutput();
+    return false;
+}
+
 }  // namespace
 
 XlsxSheet ReadXlsx(const QString& path, QString* error) {
     QProcess python;
-    python.start("/usr/bin/python3", {"-c", kDumpScript, path});
     XlsxSheet sheet;
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        if (error) *error = "openpyxl could not read " + path + ": " + python.readAllStandardError();
-        return sheet;
-    }
+    if (!Run(python, "/usr/bin/python3", {"-c", kDumpScript, path}, error)) return sheet;
     const QJsonObject dump = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
     sheet.Title = dump["title"].toString();
     sheet.MaxRow = dump["max_row"].toInt();
@@ -51,4 +66,28 @@ XlsxSheet ReadXlsx(const QString& path, QString* error) {
     for (auto it = widths.begin(); it != widths.end(); ++it) sheet.ColumnWidths.insert(it.key(), it.value().toDouble());
     if (error) error->clear();
     return sheet;
+}
+
+QList<QStringList> ReadXlsxWithLibreOffice(const QString& path, QString* error) {
+    QTemporaryDir scratch;
+    QProcess soffice;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", scratch.path());
+    environment.remove("DISPLAY");
+    soffice.setProcessEnvironment(environment);
+    const QStringList arguments = {"-env:UserInstallation=file://" + scratch.filePath("profile"), "--headless",
+                                   "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir",
+                                   scratch.path(), path};
+    QList<QStringList> rows;
+    if (!Run(soffice, "soffice", arguments, error)) return rows;
+    const QString csv = scratch.filePath(QFileInfo(path).completeBaseName() + ".csv");
+    QProcess python;
+    if (!Run(python, "/usr/bin/python3", {"-c", kCsvScript, csv}, error)) return rows;
+    for (const QJsonValue row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue cell : row.toArray()) cells << cell.toString();
+        rows << cells;
+    }
+    if (error) error->clear();
+    return rows;
 }

@@ -4,6 +4,8 @@
 // program will find in the file.
 
 #include <QJsonObject>
+#include <QList>
+#include <QStringList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -26,6 +28,11 @@ struct XlsxSheet {
     XlsxCell At(const QString& coordinate) const { return Cells.value(coordinate); }
 };
 
-// The active sheet of the workbook at path. When the file cannot be read
+// The active sheet of the workbook at path, read by openpyxl. When the file cannot be read
 // the sheet is empty and error (if given) says why; otherwise it is cleared.
 XlsxSheet ReadXlsx(const QString& path, QString* error = nullptr);
+
+// The rows of the first sheet as LibreOffice reads them: converted to CSV
+// (UTF-8) by a headless soffice with a profile of its own, the text of
+// each cell as Calc shows it. Empty, with error set, when it cannot.
+QList<QStringList> ReadXlsxWithLibreOffice(const QString& path, QString* error = nullptr);

@@ -1,7 +1,10 @@
 // "Excel.Application" on the desktop: it starts only where an .xlsx file can
-// be shown, and Visible = True writes a new file and opens it with the
-// program registered for the type. Every run has its own HOME and XDG
-// folders, with a viewer of its own that records the path it is given.
+// be shown, and Visible = True writes a new file into the user's documents
+// and opens it with the program registered for the type. Every run has its
+// own HOME and XDG folders, with a viewer of its own that records the path
+// it is given.
+
+#include <signal.h>
 
 #include <QtTest>
 
@@ -33,13 +36,21 @@ private slots:
     void init();
     void creationNeedsADisplay();
     void creationNeedsARegisteredViewer();
+    void creationNeedsAViewerThatCanStart_data();
+    void creationNeedsAViewerThatCanStart();
     void eachShowWritesANewFileAndOpensIt();
+    void workbookFolder_data();
+    void workbookFolder();
+    void aFolderThatCannotBeWrittenFailsTheShow_data();
+    void aFolderThatCannotBeWrittenFailsTheShow();
+    void aViewerFailingAtItsStartFailsTheShow();
+    void aViewerStillRunningIsLeftRunning();
     void aNewFileNeverReplacesAnother();
 
 private:
     QString Dir(const QString& name) const { return desktop_.Dir(name); }
-    void RegisterViewer() { desktop_.RegisterXlsxViewer(); }
-    QStringList OpenedPaths() const { return desktop_.OpenedPaths(); }
+    void RegisterViewer(const QByteArray& then = {}) { desktop_.RegisterXlsxViewer(then); }
+    QStringList OpenedPaths(int expected = 0) const { return desktop_.OpenedPaths(expected); }
     // One export: a new application, a value in A1, Visible = True.
     void Export(const std::string& text);
 
@@ -50,6 +61,8 @@ void TestExcelDesktop::initTestCase() {
     QCOMPARE(QDir::tempPath(), Dir("tmp"));
     RegisterStandardAutomationProviders();
 }
+
+QString Folder(const QString& documents) { return documents + "/Apagar Mensagem na Venda"; }
 
 void TestExcelDesktop::init() { desktop_.Reset(); }
 
@@ -77,24 +90,129 @@ void TestExcelDesktop::creationNeedsARegisteredViewer() {
     QCOMPARE(OleErrorOf([] { CreateOleObject("excel.application"); }), QString("no error"));
 }
 
+// A desktop entry that cannot start is "no Excel": the Calc export runs.
+void TestExcelDesktop::creationNeedsAViewerThatCanStart_data() {
+    QTest::addColumn<QString>("file");      // under $XDG_DATA_HOME/applications; empty: none written
+    QTest::addColumn<QByteArray>("entry");  // the lines after [Desktop Entry]
+    QTest::addColumn<QString>("error");     // a part of the error; empty: it starts
+    const QByteArray sh = "Exec=/bin/sh %f\n";
+    QTest::newRow("entry gone") << QString() << QByteArray() << "libreoffice-calc.desktop, is not installed";
+    QTest::newRow("program not on PATH") << "gone.desktop" << QByteArray("Exec=amv-no-such-viewer --calc %U\n")
+                                         << "amv-no-such-viewer";
+    QTest::newRow("path not there") << "gone.desktop" << QByteArray("Exec=/opt/amv-gone/bin/view %f\n")
+                                    << "/opt/amv-gone/bin/view";
+    QTest::newRow("a folder") << "gone.desktop" << QByteArray("Exec=/usr/share %f\n") << "/usr/share";
+    QTest::newRow("TryExec not there") << "gone.desktop" << "TryExec=amv-no-such-viewer\n" + sh
+                                       << "amv-no-such-viewer";
+    QTest::newRow("no Exec") << "gone.desktop" << QByteArray("Name=x\n") << "no Exec line";
+    QTest::newRow("Exec of another group") << "gone.desktop" << QByteArray("[Desktop Action x]\n") + sh
+                                           << "no Exec line";
+    QTest::newRow("on PATH") << "ok.desktop" << QByteArray("Exec=sh -c true %f\n") << QString();
+    QTest::newRow("TryExec there") << "ok.desktop" << "TryExec=sh\n" + sh << QString();
+    QTest::newRow("vendor folder") << "amv/ok.desktop" << sh << QString();
+}
+
+void TestExcelDesktop::creationNeedsAViewerThatCanStart() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, entry);
+    QFETCH(QString, error);
+    if (file.isEmpty()) {
+        desktop_.RegisterXlsxEntry("libreoffice-calc.desktop", "[Desktop Entry]\nExec=sh\n");
+        QVERIFY(QFile::remove(Dir("data/applications/libreoffice-calc.desktop")));  // the package was removed
+    } else {
+        desktop_.RegisterXlsxEntry(file, "[Desktop Entry]\nType=Application\nName=Viewer\n" + entry);
+    }
+    const QString got = OleErrorOf([] { CreateOleObject("Excel.Application"); });
+    if (error.isEmpty()) QCOMPARE(got, QString("no error"));
+    else QVERIFY2(got.contains(error), qPrintable(got));
+}
+
 void TestExcelDesktop::eachShowWritesANewFileAndOpensIt() {
     RegisterViewer();
+    desktop_.SetDocumentsFolder(Dir("home/Documentos"));
     Export("first");
     Export("second");
     QTRY_COMPARE_WITH_TIMEOUT(OpenedPaths().size(), 2, 30000);
 
-    const QStringList files = QDir(Dir("tmp")).entryList({"*.xlsx"}, QDir::Files, QDir::Name);
+    const QString folder = Folder(Dir("home/Documentos"));
+    const QStringList files = QDir(folder).entryList({"*.xlsx"}, QDir::Files, QDir::Name);
     QCOMPARE(files.size(), 2);
+    QCOMPARE(desktop_.XlsxFiles().size(), 2);  // nowhere else
     const QRegularExpression name(R"(^Planilha \d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}( \(\d+\))?\.xlsx$)");
     QStringList texts, opened = OpenedPaths();
     for (const QString& file : files) {
         QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
-        const QString path = QDir(Dir("tmp")).filePath(file);
+        const QString path = QDir(folder).filePath(file);
         QVERIFY2(opened.contains(path), qPrintable(opened.join(", ")));
         texts << ReadXlsx(path).At("A1").Value.toString();
     }
     texts.sort();
     QCOMPARE(texts, (QStringList{"first", "second"}));
+}
+
+void TestExcelDesktop::workbookFolder_data() {
+    QTest::addColumn<QString>("named");     // in user-dirs.dirs, under the sandbox; empty: none
+    QTest::addColumn<QString>("existing");  // a folder there before; empty: none
+    QTest::addColumn<QString>("expected");  // the documents folder used
+    QTest::newRow("named") << "home/Documentos" << QString() << "home/Documentos";
+    QTest::newRow("named, outside home") << "shared/docs" << "shared/docs" << "shared/docs";
+    QTest::newRow("none named") << QString() << QString() << "home";
+    QTest::newRow("none named, ~/Documents there") << QString() << "home/Documents" << "home/Documents";
+}
+
+void TestExcelDesktop::workbookFolder() {
+    QFETCH(QString, named);
+    QFETCH(QString, existing);
+    QFETCH(QString, expected);
+    if (!named.isEmpty()) desktop_.SetDocumentsFolder(Dir(named));
+    if (!existing.isEmpty()) QVERIFY(QDir().mkpath(Dir(existing)));
+    QCOMPARE(QString::fromStdString(WorkbookFolder()), Folder(Dir(expected)));
+    QVERIFY(QFileInfo(Folder(Dir(expected))).isDir());
+    QCOMPARE(QString::fromStdString(WorkbookFolder()), Folder(Dir(expected)));  // there already
+}
+
+// Root may write anywhere: a folder that cannot be made lies under a file.
+void TestExcelDesktop::aFolderThatCannotBeWrittenFailsTheShow_data() {
+    QTest::addColumn<QString>("documents");
+    QTest::addColumn<QString>("file");  // a regular file made first
+    QTest::newRow("documents under a file") << "home/notes.txt/Documentos" << "home/notes.txt";
+    QTest::newRow("the folder is a file") << "home/Documentos" << "home/Documentos/Apagar Mensagem na Venda";
+}
+
+void TestExcelDesktop::aFolderThatCannotBeWrittenFailsTheShow() {
+    QFETCH(QString, documents);
+    QFETCH(QString, file);
+    RegisterViewer();
+    QVERIFY(QDir().mkpath(QFileInfo(Dir(file)).path()));
+    QVERIFY(WriteFile(Dir(file), "not a folder"));
+    desktop_.SetDocumentsFolder(Dir(documents));
+    qputenv("TMPDIR", Dir("missing-tmp").toUtf8());  // no temporary folder to fall back on either
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", Dir("tmp").toUtf8()); });
+
+    const QString error = OleErrorOf([&] { Export("kept nowhere"); });
+    QVERIFY2(error.contains(Folder(Dir(documents))) && error.contains("Not a directory"), qPrintable(error));
+    QCOMPARE(desktop_.XlsxFiles(), QStringList());
+    QCOMPARE(OpenedPaths(), QStringList());
+}
+
+void TestExcelDesktop::aViewerFailingAtItsStartFailsTheShow() {
+    RegisterViewer("exit 1");
+    const QString error = OleErrorOf([&] { Export("shown by nobody"); });
+    QVERIFY2(error.contains("could not show") && error.contains("status"), qPrintable(error));
+    QCOMPARE(OpenedPaths(1).size(), 1);
+}
+
+// A viewer normally runs as long as the user looks at the file: Visible =
+// True does not wait for it to end (this test would time out) and leaves it.
+void TestExcelDesktop::aViewerStillRunningIsLeftRunning() {
+    RegisterViewer("echo $$ > '" + Dir("viewer.pid").toUtf8() + "'; exec sleep 600");
+    Export("still open");
+    QCOMPARE(OpenedPaths(1).size(), 1);
+    bool read = false;
+    const int pid = QString::fromUtf8(ReadFile(Dir("viewer.pid"))).trimmed().toInt(&read);
+    QVERIFY(read && pid > 0);
+    QCOMPARE(::kill(pid, 0), 0);  // still running
+    ::kill(pid, SIGTERM);
 }
 
 void TestExcelDesktop::aNewFileNeverReplacesAnother() {

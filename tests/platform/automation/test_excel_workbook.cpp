@@ -6,6 +6,7 @@
 #include "tests/platform/automation/OleErrorOf.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/excel/ExcelApplication.h"
+#include "platform/automation/excel/NumberText.h"
 #include "tests/platform/automation/XlsxReadBack.h"
 
 namespace {
@@ -40,6 +41,9 @@ private slots:
     void exportedSheet();
     void arrayBoundsStartAnywhere();
     void valueKinds();
+    void numberInText_data();
+    void numberInText();
+    void textsThatReadAsNumbers();
     void formatsStayOnTheirCells();
     void autofitSizesColumnsToTheirText();
     void numberFormatsInThePortugueseLocale();
@@ -186,7 +190,7 @@ void TestExcelWorkbook::arrayBoundsStartAnywhere() {
 void TestExcelWorkbook::valueKinds() {
     sheet_.Get("Range", {"A1:H1"})
         .Put("Value", Row({int32_t{42}, 2.5, true, TDateTime{46009}, TDateTime{46009.75}, Variant(), Variant::Null(),
-                           "0012345"}));
+                           "12 caixas"}));
     const XlsxSheet sheet = Show();
     QCOMPARE(sheet.At("A1").PythonType, QString("int"));
     QCOMPARE(sheet.At("A1").Value.toInt(), 42);
@@ -198,7 +202,79 @@ void TestExcelWorkbook::valueKinds() {
     QCOMPARE(sheet.At("E1").Value.toString(), QString("2025-12-18T18:00:00"));
     QCOMPARE(sheet.At("F1").Value, QVariant());
     QCOMPARE(sheet.At("G1").Value, QVariant());
-    QCOMPARE(sheet.At("H1").PythonType, QString("str"));  // text is never read as a number
+    QCOMPARE(sheet.At("H1").PythonType, QString("str"));
+}
+
+void TestExcelWorkbook::numberInText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("number");  // none: the text stays text
+    const QVariant none;
+    QTest::newRow("integer") << "10" << QVariant(10.0);
+    QTest::newRow("leading zeros") << "0012345" << QVariant(12345.0);
+    QTest::newRow("signs") << "-7" << QVariant(-7.0);
+    QTest::newRow("plus") << "+7" << QVariant(7.0);
+    QTest::newRow("decimals") << "2.125" << QVariant(2.125);
+    QTest::newRow("point first") << ".5" << QVariant(0.5);
+    QTest::newRow("point last") << "5." << QVariant(5.0);
+    QTest::newRow("exponent") << "-1.5E3" << QVariant(-1500.0);
+    QTest::newRow("13-digit bar code") << "7891058001155" << QVariant(7891058001155.0);
+    QTest::newRow("empty") << "" << none;
+    QTest::newRow("sign alone") << "-" << none;
+    QTest::newRow("point alone") << "." << none;
+    QTest::newRow("two signs") << "+-1" << none;
+    QTest::newRow("decimal comma") << "1,5" << none;
+    QTest::newRow("grouped") << "1.234,50" << none;
+    QTest::newRow("blank before") << " 12" << none;
+    QTest::newRow("blank after") << "12 " << none;
+    QTest::newRow("exponent without digits") << "1e" << none;
+    QTest::newRow("too large") << "1e999" << none;
+    QTest::newRow("inf") << "inf" << none;
+    QTest::newRow("nan") << "nan" << none;
+    QTest::newRow("hex") << "0x1A" << none;
+    QTest::newRow("date") << "12/18/2026" << none;
+    QTest::newRow("words") << "10 comprimidos" << none;
+}
+
+void TestExcelWorkbook::numberInText() {
+    QFETCH(QString, text);
+    QFETCH(QVariant, number);
+    const std::optional<double> got = NumberInText(text.toStdString());
+    QCOMPARE(got ? QVariant(*got) : QVariant(), number);
+}
+
+// As in Excel: a text that reads as a number becomes the number in a cell
+// not formatted as text when it is put there; under "@" it stays text.
+void TestExcelWorkbook::textsThatReadAsNumbers() {
+    sheet_.Get("Range", {"B1:B3"}).Put("NumberFormat", "@");
+    sheet_.Get("Range", {"C1:C3"}).Put("NumberFormat", "#,##0.00");
+    sheet_.Get("Range", {"A1:C3"}).Put("Value", Table(0, 0, {{"10", "0012345", "2.5"},
+                                                             {"0012345", "10", "1,5"},
+                                                             {"Produto ID", "abc", "-3"}}));
+    sheet_.Get("Range", {"D1:D2"}).Put("Value", "42");       // one value for every cell
+    sheet_.Get("Range", {"D2"}).Put("NumberFormat", "@");    // after it: the number stays
+    sheet_.Get("Range", {"E1:E2"}).Put("NumberFormat", "@");
+    sheet_.Get("Range", {"E2"}).Put("NumberFormat", "General");
+    sheet_.Get("Range", {"E1:E2"}).Put("Value", Row({"7"}));  // one row for every row, formats differ
+    QCOMPARE(sheet_.Get("Range", {"A1"}).Get("Value").VarType(), varDouble);
+    QCOMPARE(sheet_.Get("Range", {"B1"}).Get("Value").VarType(), varString);
+
+    const XlsxSheet sheet = Show();
+    const auto check = [&](const char* cell, const char* type, const QVariant& value) {
+        QVERIFY2(sheet.At(cell).Type == type, cell);
+        QVERIFY2(sheet.At(cell).Value == value, cell);
+    };
+    check("A1", "n", 10);
+    check("A2", "n", 12345);
+    check("A3", "s", "Produto ID");
+    check("B1", "s", "0012345");
+    check("B2", "s", "10");
+    check("C1", "n", 2.5);
+    check("C2", "s", "1,5");
+    check("C3", "n", -3);
+    check("D1", "n", 42);
+    check("D2", "n", 42);
+    check("E1", "s", "7");
+    check("E2", "n", 7);
 }
 
 void TestExcelWorkbook::formatsStayOnTheirCells() {
