@@ -13,8 +13,8 @@
 #include "common/util.h"
 #include "data/UAjustesSessao.h"
 #include "data/UDao.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/sys/ScopeGuard.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
 
@@ -28,8 +28,10 @@ namespace {
 
 // Level 8 lets MariaDB join through a hash of vexo_pbm_prod when the table
 // has no index on produto_id (seconds instead of minutes at 100,000
-// products) and keeps the index lookup where there is one, with the same
-// rows in the same order.
+// products) and keeps the index lookup where there is one. The rows are
+// the same; rows equal in description and message, which the statement does
+// not order, may come in another order among themselves, as they already do
+// between a store with the index and one without.
 const std::vector<TAjusteSessao> AJUSTES_LISTA_PRODUTOS = {{"join_cache_level", "8"}};
 
 QFont Arial12() {

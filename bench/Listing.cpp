@@ -37,8 +37,8 @@ std::vector<std::string> ClientRunning(const BenchContext& bench, const std::str
 }
 
 // The program's rounds, then the client's runs on their own, without a
-// warm-up: for a client that takes minutes a run (the plain statement on a
-// large store without the index).
+// warm-up, or none: for a client that takes minutes a run (the plain
+// statement on a large store without the index).
 std::vector<std::vector<double>> ClientApart(const BenchContext& bench, const std::vector<Side>& sides) {
     std::vector<std::vector<double>> samples = Alternate(bench.Options.Runs, {sides[0]});
     samples.emplace_back();
@@ -56,7 +56,7 @@ void RunListing(const BenchContext& bench) {
         {"mariadb client", [&] { return TimeProcess(client); }},
     };
     Report(bench.Figure("listing"), bench.Options.Products, sides,
-           bench.Options.ClientRuns > 0 ? ClientApart(bench, sides) : Alternate(bench.Options.Runs, sides));
+           bench.Options.ClientRuns >= 0 ? ClientApart(bench, sides) : Alternate(bench.Options.Runs, sides));
     if (characters == 0) throw Exception("the list read no text");
 
     // The client's own start and log-in, which the program's side does not

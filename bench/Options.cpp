@@ -48,7 +48,7 @@ BenchOptions ParseOptions(int argc, char** argv) {
         else if (name == "--work") options.WorkDir = value;
         else if (name == "--products") options.Products = PositiveNumber(value);
         else if (name == "--runs") options.Runs = PositiveNumber(value);
-        else if (name == "--client-runs") options.ClientRuns = PositiveNumber(value);
+        else if (name == "--client-runs") options.ClientRuns = value == "0" ? 0 : PositiveNumber(value);
         else if (name == "--figures") options.Figures = SplitFigures(value);
         else if (name == "--label") options.Label = value;
         else throw Exception("unknown option " + name + "\n" + Usage);
