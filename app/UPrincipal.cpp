@@ -28,11 +28,18 @@ namespace {
 
 // Level 8 lets MariaDB join through a hash of vexo_pbm_prod when the table
 // has no index on produto_id (seconds instead of minutes at 100,000
-// products) and keeps the index lookup where there is one. The rows are
-// the same; rows equal in description and message, which the statement does
-// not order, may come in another order among themselves, as they already do
-// between a store with the index and one without.
-const std::vector<TAjusteSessao> AJUSTES_LISTA_PRODUTOS = {{"join_cache_level", "8"}};
+// products) and keeps the index lookup where there is one. The hash join
+// fills its buffer with products: with the server's 256 KB it scans
+// vexo_pbm_prod once for every few hundred of them, with 32 MB a few times
+// (1.6 s against 0.87 s at 100,000 products, 18 s against 4.1 s at 450,000).
+// The rows are the same; rows equal in description and message, which the
+// statement does not order, may come in another order among themselves, as
+// they already do between a store with the index and one without.
+const std::vector<TAjusteSessao> AJUSTES_LISTA_PRODUTOS = {
+    {"join_cache_level", "8"},
+    {"join_buffer_space_limit", "33554432"},
+    {"join_buffer_size", "33554432"},
+};
 
 QFont Arial12() {
     QFont font(QStringLiteral("Arial"));

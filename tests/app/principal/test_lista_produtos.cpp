@@ -76,6 +76,7 @@ private slots:
         QTest::addColumn<QString>("durante");
         QTest::newRow("join_cache_level do servidor") << "join_cache_level" << "" << "8" << "8";
         QTest::newRow("join_cache_level baixado") << "join_cache_level" << "0" << "8" << "8";
+        QTest::newRow("join_buffer_size do servidor") << "join_buffer_size" << "" << "33554432" << "33554432";
         QTest::newRow("sort_buffer_size já maior") << "sort_buffer_size" << "8388608" << "1048576" << "8388608";
     }
     void sessaoDeVoltaComoEstava() {
@@ -115,22 +116,29 @@ private slots:
         QCOMPARE(NaSessao(*conexao, "sort_buffer_size"), std::string("2097152"));
     }
 
-    // What the server received from the list's connection: the setting, the
-    // list statement as it stands, the restoring.
+    // What the server received from the list's connection: the settings,
+    // the list statement as it stands, the restoring in reverse order.
     void logGeralMostraAListaComoEla() {
         db->Exec("SET GLOBAL log_output = 'TABLE'; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1");
         ScopeGuard desligar([&] { db->Exec("SET GLOBAL general_log = 0"); });
         const auto conexao = Conectar();
         AbrirListaProdutos(*conexao);
         const std::string fio = std::to_string(mysql_thread_id(conexao->Handle()));
-        const SqlRows log = db->Query("SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE thread_id = " +
-                                      fio + " AND command_type = 'Query' ORDER BY event_time");
-        QCOMPARE(log.size(), size_t(3));
-        QCOMPARE(log[0][0].value(), std::string("SET @amv_sessao_join_cache_level = @@SESSION.join_cache_level,"
-                                                " SESSION join_cache_level = GREATEST(@@SESSION.join_cache_level, 8)"));
+        std::vector<std::string> log;
+        for (const SqlRow& linha : db->Query("SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE"
+                                             " thread_id = " + fio + " AND command_type = 'Query' ORDER BY event_time"))
+            log.push_back(linha[0].value());
+        const std::vector<std::string> variaveis{"join_cache_level", "join_buffer_space_limit", "join_buffer_size"};
+        QCOMPARE(log.size(), 2 * variaveis.size() + 1);
+        for (size_t i = 0; i < variaveis.size(); ++i) {
+            const std::string& v = variaveis[i];
+            QVERIFY2(log[i].starts_with("SET @amv_sessao_" + v + " = @@SESSION." + v + ", SESSION " + v +
+                                        " = GREATEST(@@SESSION." + v + ", "),
+                     log[i].c_str());
+            QCOMPARE(log[log.size() - 1 - i], "SET SESSION " + v + " = @amv_sessao_" + v);
+        }
         // The server keeps a statement without its leading blanks.
-        QCOMPARE(log[1][0].value(), std::string(SQL_LISTA_PRODUTOS).substr(1));
-        QCOMPARE(log[2][0].value(), std::string("SET SESSION join_cache_level = @amv_sessao_join_cache_level"));
+        QCOMPARE(log[variaveis.size()], std::string(SQL_LISTA_PRODUTOS).substr(1));
     }
 };
 
