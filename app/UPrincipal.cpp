@@ -11,9 +11,12 @@
 
 #include "app/Version.h"
 #include "common/util.h"
+#include "data/UAjustesSessao.h"
 #include "data/UDao.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Screen.h"
 
 const char* const SQL_LISTA_PRODUTOS =
     " SELECT prod.produto_id      , prod.barras      , prod.descricao      , prod.msgvenda as msgvenda "
@@ -22,6 +25,21 @@ const char* const SQL_LISTA_PRODUTOS =
     " prod.msgvenda <> \"\"  ORDER BY prod.descricao, prod.msgvenda";
 
 namespace {
+
+// Level 8 lets MariaDB join through a hash of vexo_pbm_prod when the table
+// has no index on produto_id (seconds instead of minutes at 100,000
+// products) and keeps the index lookup where there is one. The hash join
+// fills its buffer with products: with the server's 256 KB it scans
+// vexo_pbm_prod once for every few hundred of them, with 32 MB a few times
+// (1.6 s against 0.87 s at 100,000 products, 18 s against 4.1 s at 450,000).
+// The rows are the same; rows equal in description and message, which the
+// statement does not order, may come in another order among themselves, as
+// they already do between a store with the index and one without.
+const std::vector<TAjusteSessao> AJUSTES_LISTA_PRODUTOS = {
+    {"join_cache_level", "8"},
+    {"join_buffer_space_limit", "33554432"},
+    {"join_buffer_size", "33554432"},
+};
 
 QFont Arial12() {
     QFont font(QStringLiteral("Arial"));
@@ -36,6 +54,11 @@ QPushButton* Botao(QWidget* parent, const char* caption, QRect geometry) {
 }
 
 }  // namespace
+
+std::unique_ptr<TMyQuery> AbrirListaProdutos(TMyConnection& conexao) {
+    const TAjustesSessao ajustes(conexao, AJUSTES_LISTA_PRODUTOS);
+    return TDao::AbrirConsulta(conexao, SQL_LISTA_PRODUTOS);
+}
 
 TFPrincipal::TFPrincipal(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral(AMV_APPLICATION_TITLE));
@@ -79,8 +102,9 @@ void TFPrincipal::CriarColunas() {
     dbgProdutos->AddColumn("produto_id", "Produto ID", 78);
     dbgProdutos->AddColumn("barras", "Código de Barras", 104);
     dbgProdutos->AddColumn("descricao", "Descrição do Produto", 341);
-    dbgProdutos->AddColumn("msgvenda", "Msg. Venda Qel", 179);
-    dbgProdutos->AddColumn("msgvendavexo", "Msg. Venda Vexo", 170);
+    // What F3 clears can be read whole where the column cuts it short.
+    dbgProdutos->AddColumn("msgvenda", "Msg. Venda Qel", 179).HintWhenCut = true;
+    dbgProdutos->AddColumn("msgvendavexo", "Msg. Venda Vexo", 170).HintWhenCut = true;
 }
 
 void TFPrincipal::showEvent(QShowEvent* event) {
@@ -88,7 +112,14 @@ void TFPrincipal::showEvent(QShowEvent* event) {
     if (FMostrado) return;
     FMostrado = true;
     if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
-    // Once the window is on the screen, as a form's OnShow runs.
+}
+
+void TFPrincipal::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (FCarregando || !isVisible()) return;
+    FCarregando = true;
+    // Once the window is on the screen and drawn (its controls are drawn
+    // with it, before this paint reaches the screen), as a form's OnShow runs.
     QTimer::singleShot(0, this, [this] { HandleEvent([this] { FormShow(); }); });
 }
 
@@ -109,6 +140,11 @@ bool TFPrincipal::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFPrincipal::FormShow() {
+    ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
+    Screen::SetCursor(crHourGlass);
+    // The cursor and the drawn window go out to the display before the
+    // connection and the list hold the thread.
+    QGuiApplication::sync();
     AbrirConexao();
     CarregarProdutos();
 }
@@ -122,7 +158,7 @@ void TFPrincipal::AbrirConexao() {
 void TFPrincipal::CarregarProdutos() {
     FDataSource = std::make_unique<TDataSource>();
     dbgProdutos->SetDataSource(FDataSource.get());
-    FConsulta = TDao::AbrirConsulta(*FConexao, SQL_LISTA_PRODUTOS);
+    FConsulta = AbrirListaProdutos(*FConexao);
     FDataSource->SetDataSet(FConsulta.get());
     const int total = FConsulta->RecordCount();
     lblQtdeRegistros->setText(QStringLiteral("Quantidade de registros: ") + QLocale().toString(total));

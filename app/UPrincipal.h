@@ -15,6 +15,12 @@ class TDBGrid;
 // message the Vexo pharmacy-benefit integration keeps for it.
 extern const char* const SQL_LISTA_PRODUTOS;
 
+// The list opened on the connection, SQL_LISTA_PRODUTOS as it stands, with
+// the session raised for it and put back afterwards: a hashed join where
+// vexo_pbm_prod has no index on produto_id (MariaDB; other servers go on
+// without). Errors of the list pass on unchanged.
+std::unique_ptr<TMyQuery> AbrirListaProdutos(TMyConnection& conexao);
+
 class TFPrincipal : public QWidget {
 public:
     explicit TFPrincipal(QWidget* parent = nullptr);
@@ -28,6 +34,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -51,6 +58,7 @@ private:
     std::unique_ptr<TDataSource> FDataSource;
     std::unique_ptr<TMyQuery> FConsulta;
     bool FMostrado = false;
+    bool FCarregando = false;
     const QEvent* FUltimaTecla = nullptr;
     QPointer<QWidget> FUltimoAlvo;
 };

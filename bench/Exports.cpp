@@ -2,13 +2,8 @@
 // (no viewer), against libxlsxwriter alone and openpyxl; ExportarParaOffice
 // into a headless LibreOffice, against a minimal python3-uno script on the
 // same running office.
-#include <signal.h>
-#include <sys/wait.h>
-
-#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 #include "app/UExportarExcel.h"
 #include "app/UExportarOffice.h"
@@ -53,19 +48,6 @@ std::string OfficePipe(pid_t office) {
     for (std::string arg; std::getline(file, arg, '\0');)
         if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size(), arg.find(';') - prefix.size());
     throw Exception("soffice " + std::to_string(office) + " listens on no pipe");
-}
-
-// The office the provider started, ended by its process id (and its group:
-// soffice.bin is a child of the launcher).
-void EndOffice(pid_t office) {
-    if (office <= 0) return;
-    kill(-office, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(office, nullptr, WNOHANG) != 0) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(-office, SIGKILL);
-    waitpid(office, nullptr, 0);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct BenchContext {
 };
 
 // The window's list as CarregarProdutos leaves it: the list query opened by
-// TDao::AbrirConsulta, the data set of a data source attached to the grid.
+// AbrirListaProdutos, the data set of a data source attached to the grid.
 // Taken down as FormDestroy does: grid detached, query, then data source.
 class LoadedList {
 public:
@@ -50,6 +50,9 @@ void RunExcelExport(const BenchContext& bench);
 void RunOfficeExport(const BenchContext& bench);
 void RunClearing(const BenchContext& bench);
 
-// Peak resident memory of the main window with the list loaded; a process
-// of its own. Returns the exit status.
+// Peak resident memory of the main window with the list loaded, then during
+// each export of it; a process of its own. Returns the exit status.
 int RunMemory(const BenchOptions& options);
+// When the main window stood drawn, and when it showed the list, counted
+// from the process's start; a process of its own.
+int RunWindow(const BenchOptions& options);

@@ -3,12 +3,11 @@
 
 #include "app/UPrincipal.h"
 #include "bench/Figures.h"
-#include "data/UDao.h"
 #include "platform/ui/DBGrid.h"
 
 LoadedList::LoadedList(TMyConnection& connection, TDBGrid& grid) : grid_(grid) {
     grid_.SetDataSource(&source_);
-    query_ = TDao::AbrirConsulta(connection, SQL_LISTA_PRODUTOS);
+    query_ = AbrirListaProdutos(connection);
     source_.SetDataSet(query_.get());
 }
 

@@ -36,6 +36,16 @@ std::vector<std::string> ClientRunning(const BenchContext& bench, const std::str
     return command;
 }
 
+// The program's rounds, then the client's runs on their own, without a
+// warm-up, or none: for a client that takes minutes a run (the plain
+// statement on a large store without the index).
+std::vector<std::vector<double>> ClientApart(const BenchContext& bench, const std::vector<Side>& sides) {
+    std::vector<std::vector<double>> samples = Alternate(bench.Options.Runs, {sides[0]});
+    samples.emplace_back();
+    for (int i = 0; i < bench.Options.ClientRuns; ++i) samples.back().push_back(sides[1].Run());
+    return samples;
+}
+
 }  // namespace
 
 void RunListing(const BenchContext& bench) {
@@ -45,7 +55,8 @@ void RunListing(const BenchContext& bench) {
         {"program", [&] { return ProgramListing(bench, characters); }},
         {"mariadb client", [&] { return TimeProcess(client); }},
     };
-    Report(bench.Figure("listing"), bench.Options.Products, sides, Alternate(bench.Options.Runs, sides));
+    Report(bench.Figure("listing"), bench.Options.Products, sides,
+           bench.Options.ClientRuns >= 0 ? ClientApart(bench, sides) : Alternate(bench.Options.Runs, sides));
     if (characters == 0) throw Exception("the list read no text");
 
     // The client's own start and log-in, which the program's side does not

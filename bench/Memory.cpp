@@ -1,33 +1,39 @@
-// Memory: the main window shown offscreen loads the list as at start-up
-// (FormShow: sistema_qel.ini beside the executable, CriarConexao("ip"),
-// CarregarProdutos) and paints it; then the process's peak resident memory.
+// Memory and the window at start-up, each a process of its own: the main
+// window loads the list as at start-up (FormShow: sistema_qel.ini beside the
+// executable, CriarConexao("ip"), CarregarProdutos) and paints it. Memory:
+// the peak resident memory with the list loaded, then the peak during each
+// export of it. Window: how long after the process started the window was
+// drawn, and the list shown.
 #include <mysql.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QThread>
 #include <fstream>
+#include <sstream>
 
+#include "app/UExportarExcel.h"
+#include "app/UExportarOffice.h"
 #include "app/UPrincipal.h"
 #include "bench/Figures.h"
 #include "bench/ModalBoxes.h"
+#include "bench/Processes.h"
 #include "bench/Timing.h"
 #include "data/UDao.h"
+#include "platform/automation/Automation.h"
+#include "platform/automation/excel/ExcelApplication.h"
+#include "platform/automation/office/OfficeProvider.h"
+#include "platform/sys/ScopeGuard.h"
 #include "platform/sys/System.h"
 
 namespace {
 
 const char* const BenchUser = "amv_bench";
-
-// VmHWM of /proc/self/status, in megabytes (2^20 bytes).
-double PeakResidentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    throw Exception("/proc/self/status has no VmHWM");
-}
 
 void WriteSettings(const std::string& dir, const DbSettings& db) {
     std::ofstream ini(dir + "/sistema_qel.ini", std::ios::binary);
@@ -47,6 +53,18 @@ void CreateBenchUser(const DbSettings& db) {
     TDao::ExecutarComando(*admin, "GRANT SELECT, UPDATE ON " + db.Database + ".* TO " + user);
 }
 
+// sistema_qel.ini for the window, in a folder that stands for the
+// executable's; returns that folder.
+std::string PrepareStartUp(const BenchOptions& options, const std::string& name) {
+    const DbSettings db = ReadEnvFile(options.EnvFile);
+    const std::string dir = options.WorkDir + "/" + name;
+    if (!QDir().mkpath(QString::fromStdString(dir))) throw Exception("cannot make " + dir);
+    WriteSettings(dir, db);
+    SetExecutableDirOverride(dir);
+    CreateBenchUser(db);
+    return dir;
+}
+
 // Runs the event loop until the count label shows the list, or fails.
 void WaitForList(TFPrincipal& window, ModalBoxCloser& boxes) {
     const QString empty = window.lblQtdeRegistros->text();
@@ -55,29 +73,111 @@ void WaitForList(TFPrincipal& window, ModalBoxCloser& boxes) {
     while (window.lblQtdeRegistros->text() == empty) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         boxes.ThrowIfShown("The main window");
-        if (waited.elapsed() > 300000) throw Exception("the main window did not load the list within 300 s");
+        if (waited.elapsed() > 600000) throw Exception("the main window did not load the list within 600 s");
         QThread::msleep(1);
     }
+}
+
+void KeepPainting(int milliseconds) {
     QElapsedTimer painting;
     painting.start();
-    while (painting.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (painting.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
+
+// The peak of this process while the export runs, from its memory before it.
+template <class Export>
+double ExportPeak(Export exportGrid, TFPrincipal& window, ModalBoxCloser& boxes, const std::string& what) {
+    ResetPeakResident();
+    exportGrid(*window.dbgProdutos);
+    boxes.ThrowIfShown(what);
+    return PeakResidentMegabytes();
+}
+
+// Seconds since this process started (its start time in /proc, in clock
+// ticks since boot, against the boot clock).
+double SecondsSinceProcessStart() {
+    std::ifstream file("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) fields >> field;  // field 22: starttime
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 -
+           std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The last paint of the window's widgets before the list is shown: when the
+// window first stood drawn on the screen.
+class FirstFrame : public QObject {
+public:
+    explicit FirstFrame(TFPrincipal& window) : window_(window), empty_(window.lblQtdeRegistros->text()) {
+        qApp->installEventFilter(this);
+    }
+    ~FirstFrame() override { qApp->removeEventFilter(this); }
+    double DrawnAt() const { return drawnAt_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &window_ && window_.lblQtdeRegistros->text() == empty_)
+            drawnAt_ = SecondsSinceProcessStart();
+        return false;
+    }
+
+private:
+    TFPrincipal& window_;
+    QString empty_;
+    double drawnAt_ = 0;
+};
 
 }  // namespace
 
 int RunMemory(const BenchOptions& options) {
-    const DbSettings db = ReadEnvFile(options.EnvFile);
-    const std::string dir = options.WorkDir + "/memory";
-    if (!QDir().mkpath(QString::fromStdString(dir))) throw Exception("cannot make " + dir);
-    WriteSettings(dir, db);
-    SetExecutableDirOverride(dir);
-    CreateBenchUser(db);
-
+    const std::string dir = PrepareStartUp(options, "memory");
     ModalBoxCloser boxes;
     TFPrincipal window;
     window.show();
     WaitForList(window, boxes);
+    KeepPainting(500);
     std::fprintf(stderr, "memory N=%d: %s\n", options.Products, window.lblQtdeRegistros->text().toUtf8().constData());
-    ReportValue("memory", options.Products, "program", PeakResidentMegabytes(), "MB");
+    const double list = PeakResidentMegabytes();
+    ReportValue("memory", options.Products, "program", list, "MB");
+
+    // The Office export first: it runs when Excel cannot, right after the list.
+    pid_t office = 0;
+    ScopeGuard end([&] {
+        ShutdownOfficeProvider();
+        EndOffice(office);
+    });
+    const double peak = ExportPeak(ExportarParaOffice, window, boxes, "ExportarParaOffice");
+    office = OfficeProcessId();
+    ReportValue("memory, Office export", options.Products, "program", peak, "MB");
+    // The office's own peak: soffice.bin, which the launcher may have started.
+    double officePeak = PeakResidentMegabytes(std::to_string(office));
+    for (const pid_t child : ChildProcesses(office))
+        officePeak = std::max(officePeak, PeakResidentMegabytes(std::to_string(child)));
+    ReportValue("memory, Office export", options.Products, "LibreOffice", officePeak, "MB");
+    const std::string workbook = dir + "/memory.xlsx";
+    ScopedAutomationProvider excel("Excel.Application", [workbook] { return CreateExcelApplicationSavingTo(workbook); });
+    ReportValue("memory, Excel export", options.Products, "program",
+                ExportPeak(ExportarParaExcel, window, boxes, "ExportarParaExcel"), "MB");
+
+    return 0;
+}
+
+int RunWindow(const BenchOptions& options) {
+    PrepareStartUp(options, "window");
+    ModalBoxCloser boxes;
+    TFPrincipal window;
+    const FirstFrame frame(window);
+    window.show();
+    WaitForList(window, boxes);
+    const double listed = SecondsSinceProcessStart();
+    std::fprintf(stderr, "window N=%d: drawn %.3f s, %s at %.3f s\n", options.Products, frame.DrawnAt(),
+                 window.lblQtdeRegistros->text().toUtf8().constData(), listed);
+    if (frame.DrawnAt() <= 0) throw Exception("the window was not drawn before the list");
+    ReportValue("window drawn", options.Products, "program", frame.DrawnAt() * 1000, "ms");
+    ReportValue("window with the list", options.Products, "program", listed * 1000, "ms");
     return 0;
 }

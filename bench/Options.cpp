@@ -8,7 +8,9 @@ namespace {
 
 const char* const Usage =
     "usage: amv-bench run --env FILE --work DIR --products N [--runs R] [--figures a,b,...] [--label TEXT]\n"
+    "                     [--client-runs R]\n"
     "       amv-bench memory --env FILE --work DIR --products N\n"
+    "       amv-bench window --env FILE --work DIR --products N\n"
     "figures: listing, excel, office, clearing";
 
 std::set<std::string> SplitFigures(const std::string& list) {
@@ -37,7 +39,7 @@ BenchOptions ParseOptions(int argc, char** argv) {
     if (argc < 2) throw Exception(Usage);
     BenchOptions options;
     options.Mode = argv[1];
-    if (options.Mode != "run" && options.Mode != "memory") throw Exception(Usage);
+    if (options.Mode != "run" && options.Mode != "memory" && options.Mode != "window") throw Exception(Usage);
     for (int i = 2; i < argc; i += 2) {
         const std::string name = argv[i];
         if (i + 1 >= argc) throw Exception("missing the value of " + name + "\n" + Usage);
@@ -46,6 +48,7 @@ BenchOptions ParseOptions(int argc, char** argv) {
         else if (name == "--work") options.WorkDir = value;
         else if (name == "--products") options.Products = PositiveNumber(value);
         else if (name == "--runs") options.Runs = PositiveNumber(value);
+        else if (name == "--client-runs") options.ClientRuns = value == "0" ? 0 : PositiveNumber(value);
         else if (name == "--figures") options.Figures = SplitFigures(value);
         else if (name == "--label") options.Label = value;
         else throw Exception("unknown option " + name + "\n" + Usage);

@@ -5,7 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "bench/Timing.h"
 #include "platform/sys/ScopeGuard.h"
@@ -99,4 +106,47 @@ double Helper::TimedRequest(const std::string& line) {
     } catch (const std::exception&) {
         throw Exception(name_ + " answered \"" + reply + "\", not seconds");
     }
+}
+
+void EndOffice(pid_t office) {
+    if (office <= 0) return;
+    kill(-office, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(office, nullptr, WNOHANG) != 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(-office, SIGKILL);
+    waitpid(office, nullptr, 0);
+}
+
+double PeakResidentMegabytes(const std::string& pid) {
+    std::ifstream status("/proc/" + pid + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (pid == "self") throw Exception("/proc/self/status has no VmHWM");
+    return 0;
+}
+
+void ResetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    if (!clear.flush()) throw Exception("cannot reset the peak resident memory (/proc/self/clear_refs)");
+}
+
+std::vector<pid_t> ChildProcesses(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const size_t end = stat.rfind(')');
+        if (end == std::string::npos) continue;
+        std::istringstream fields(stat.substr(end + 2));
+        std::string state;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == pid) children.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return children;
 }

@@ -14,6 +14,19 @@
 // to end; raises Exception when it fails or exits with a non-zero status.
 double TimeProcess(const std::vector<std::string>& argv, const std::string& inputPath = {});
 
+// The office the provider started, ended by its process id (and its group:
+// soffice.bin is a child of the launcher). Nothing when office is 0.
+void EndOffice(pid_t office);
+
+// VmHWM of /proc/<pid>/status ("self" for this process), in megabytes (2^20
+// bytes); 0 when the process is gone.
+double PeakResidentMegabytes(const std::string& pid = "self");
+// Starts this process's VmHWM again from its resident memory now.
+void ResetPeakResident();
+
+// The processes whose parent is pid.
+std::vector<pid_t> ChildProcesses(pid_t pid);
+
 class Helper {
 public:
     explicit Helper(const std::vector<std::string>& argv);

@@ -29,12 +29,15 @@ int RunFigures(const BenchOptions& options) {
 int main(int argc, char** argv) {
     try {
         const BenchOptions options = ParseOptions(argc, argv);
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // Offscreen unless a display is given (the window figure runs on one).
+        if (!getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
         QApplication application(argc, argv);
         InstallQtTranslations();
         SetApplicationTitle(AMV_APPLICATION_TITLE);
         RegisterStandardAutomationProviders();
-        return options.Mode == "memory" ? RunMemory(options) : RunFigures(options);
+        if (options.Mode == "memory") return RunMemory(options);
+        if (options.Mode == "window") return RunWindow(options);
+        return RunFigures(options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "amv-bench: %s\n", error.what());
         return 1;

@@ -1,10 +1,13 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
+#include <QToolTip>
 
 #include "platform/sys/ScopeGuard.h"
 
@@ -21,10 +24,15 @@ public:
         return parent.isValid() ? 0 : grid_.ColumnCount();
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole) return {};
-        TField* field = grid_.Columns(index.column()).Field();
-        if (!field) return {};
-        return QString::fromStdString(grid_.DataSet()->CellDisplayText(index.row() + 1, field->Index()));
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+        const TColumn& column = grid_.Columns(index.column());
+        TField* field = column.Field();
+        if (!field || (role == Qt::ToolTipRole && !column.HintWhenCut)) return {};
+        const QString text = QString::fromStdString(grid_.DataSet()->CellDisplayText(index.row() + 1, field->Index()));
+        if (role == Qt::DisplayRole) return text;
+        // Rich text, so that a long message wraps instead of running off the screen.
+        if (text.isEmpty()) return {};
+        return QStringLiteral("<qt>") + text.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section >= grid_.ColumnCount()) return {};
@@ -51,6 +59,27 @@ public:
         painter->setPen(option.palette.color(QPalette::Mid));
         painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
         painter->restore();
+    }
+    // The tooltip only over a cell whose text the column cuts short.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() == QEvent::ToolTip && !TextIsCut(option, index)) {
+            QToolTip::hideText();
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    // Measured as the style lays the text out in the cell: more than one
+    // line, or wider than the cell without its text margins.
+    bool TextIsCut(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+        const int width = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget).width() - 2 * margin;
+        return item.text.contains(QChar::LineSeparator) || item.fontMetrics.horizontalAdvance(item.text) > width;
     }
 };
 }  // namespace

@@ -24,6 +24,8 @@ public:
     TColumnTitle Title;
     int Width = 64;
     bool Visible = true;
+    // A cell cut short ("…") shows its whole text as a tooltip.
+    bool HintWhenCut = false;
 
     // The field of the grid's data set this column shows; nullptr when the
     // grid has no open data set or the data set has no such field.

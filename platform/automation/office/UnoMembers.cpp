@@ -64,21 +64,21 @@ void SetProperty(const Reference<XInterface>& object, const char* name, const An
     Target<css::beans::XPropertySet>(object)->setPropertyValue(rtl::OUString::createFromAscii(name), value);
 }
 
-Variant CreateInstance(const Reference<XInterface>& object, const Args& a) {
+Variant CreateInstance(const Reference<XInterface>& object, Args& a) {
     const auto instance = Target<css::lang::XMultiServiceFactory>(object)->createInstance(Text(a[0]));
     if (!instance.is()) throw EOleError("LibreOffice cannot create \"" + a[0].AsString() + "\"");
     return Wrap(instance);
 }
 
 // UNO has no such call: a structure built here is the same structure.
-Variant BridgeGetStruct(const Reference<XInterface>& object, const Args& a) {
+Variant BridgeGetStruct(const Reference<XInterface>& object, Args& a) {
     Target<css::lang::XMultiServiceFactory>(object);
     if (a[0].AsString() != "com.sun.star.beans.PropertyValue")
         throw EOleError("Unknown structure \"" + a[0].AsString() + "\"");
     return Variant(std::shared_ptr<IDispatch>(std::make_shared<PropertyValueObject>()));
 }
 
-Variant ExecuteDispatch(const Reference<XInterface>& object, const Args& a) {
+Variant ExecuteDispatch(const Reference<XInterface>& object, Args& a) {
     return FromAny(Target<css::frame::XDispatchHelper>(object)->executeDispatch(
         ObjectArgument<css::frame::XDispatchProvider>(a[0]), Text(a[1]), Text(a[2]), a[3].AsInteger(),
         ToPropertyValues(a[4])));
@@ -91,7 +91,7 @@ struct Member {
     const char* Name;
     Access Kind;
     size_t ArgumentCount;
-    Variant (*Run)(const Reference<XInterface>& object, const Args& args);
+    Variant (*Run)(const Reference<XInterface>& object, Args& args);
 };
 
 using O = const Reference<XInterface>&;
@@ -101,52 +101,53 @@ const Member Members[] = {
     {"createInstance", Access::Call, 1, CreateInstance},
     {"Bridge_GetStruct", Access::Call, 1, BridgeGetStruct},
     // desktop
-    {"LoadComponentFromURL", Access::Call, 4, [](O o, const Args& a) {
+    {"LoadComponentFromURL", Access::Call, 4, [](O o, Args& a) {
          return Wrap(Target<css::frame::XComponentLoader>(o)->loadComponentFromURL(
              Text(a[0]), Text(a[1]), a[2].AsInteger(), ToPropertyValues(a[3])));
      }},
     // document
-    {"Sheets", Access::Call, 0, [](O o, const Args&) {
+    {"Sheets", Access::Call, 0, [](O o, Args&) {
          return Wrap(Target<css::sheet::XSpreadsheetDocument>(o)->getSheets());
      }},
-    {"getCurrentController", Access::Call, 0, [](O o, const Args&) {
+    {"getCurrentController", Access::Call, 0, [](O o, Args&) {
          return Wrap(Target<css::frame::XModel>(o)->getCurrentController());
      }},
     // sheets
-    {"getByIndex", Access::Call, 1, [](O o, const Args& a) {
+    {"getByIndex", Access::Call, 1, [](O o, Args& a) {
          return FromAny(Target<css::container::XIndexAccess>(o)->getByIndex(a[0].AsInteger()));
      }},
     // sheet
-    {"getCellRangeByPosition", Access::Call, 4, [](O o, const Args& a) {
+    {"getCellRangeByPosition", Access::Call, 4, [](O o, Args& a) {
          return Wrap(Target<css::table::XCellRange>(o)->getCellRangeByPosition(
              a[0].AsInteger(), a[1].AsInteger(), a[2].AsInteger(), a[3].AsInteger()));
      }},
-    {"GetColumns", Access::Call, 0, [](O o, const Args&) {
+    {"GetColumns", Access::Call, 0, [](O o, Args&) {
          return Wrap(Target<css::table::XColumnRowRange>(o)->getColumns());
      }},
     // cell range
-    {"setDataArray", Access::Call, 1, [](O o, const Args& a) {
-         Target<css::sheet::XCellRangeData>(o)->setDataArray(ToDataArray(a[0]));
+    {"setDataArray", Access::Call, 1, [](O o, Args& a) {
+         const auto range = Target<css::sheet::XCellRangeData>(o);
+         range->setDataArray(TakeDataArray(a[0]));
          return Variant();
      }},
     // controller
-    {"GetActiveSheet", Access::Call, 0, [](O o, const Args&) {
+    {"GetActiveSheet", Access::Call, 0, [](O o, Args&) {
          return Wrap(Target<css::sheet::XSpreadsheetView>(o)->getActiveSheet());
      }},
-    {"getFrame", Access::Call, 0, [](O o, const Args&) {
+    {"getFrame", Access::Call, 0, [](O o, Args&) {
          return Wrap(Target<css::frame::XController>(o)->getFrame());
      }},
     // columns
-    {"OptimalWidth", Access::Put, 1, [](O o, const Args& a) {
+    {"OptimalWidth", Access::Put, 1, [](O o, Args& a) {
          SetProperty(o, "OptimalWidth", Any(a[0].AsBoolean()));
          return Variant();
      }},
     // frame
-    {"getContainerWindow", Access::Call, 0, [](O o, const Args&) {
+    {"getContainerWindow", Access::Call, 0, [](O o, Args&) {
          return Wrap(Target<css::frame::XFrame>(o)->getContainerWindow());
      }},
     // window
-    {"setVisible", Access::Call, 1, [](O o, const Args& a) {
+    {"setVisible", Access::Call, 1, [](O o, Args& a) {
          Target<css::awt::XWindow>(o)->setVisible(a[0].AsBoolean());
          return Variant();
      }},
@@ -155,22 +156,22 @@ const Member Members[] = {
 
     // Reading back, for the tests: cells, their formats, the selection,
     // column widths.
-    {"getCellByPosition", Access::Call, 2, [](O o, const Args& a) {
+    {"getCellByPosition", Access::Call, 2, [](O o, Args& a) {
          return Wrap(Target<css::table::XCellRange>(o)->getCellByPosition(a[0].AsInteger(), a[1].AsInteger()));
      }},
-    {"getString", Access::Call, 0, [](O o, const Args&) {
+    {"getString", Access::Call, 0, [](O o, Args&) {
          return Variant(FromUno(Target<css::text::XTextRange>(o)->getString()));
      }},
-    {"getValue", Access::Call, 0, [](O o, const Args&) {
+    {"getValue", Access::Call, 0, [](O o, Args&) {
          return Variant(Target<css::table::XCell>(o)->getValue());
      }},
-    {"getType", Access::Call, 0, [](O o, const Args&) {
+    {"getType", Access::Call, 0, [](O o, Args&) {
          return Variant(static_cast<int32_t>(Target<css::table::XCell>(o)->getType()));
      }},
-    {"NumberFormat", Access::Call, 0, [](O o, const Args&) { return Property(o, "NumberFormat"); }},
-    {"AbsoluteName", Access::Call, 0, [](O o, const Args&) { return Property(o, "AbsoluteName"); }},
-    {"Width", Access::Call, 0, [](O o, const Args&) { return Property(o, "Width"); }},
-    {"getSelection", Access::Call, 0, [](O o, const Args&) {
+    {"NumberFormat", Access::Call, 0, [](O o, Args&) { return Property(o, "NumberFormat"); }},
+    {"AbsoluteName", Access::Call, 0, [](O o, Args&) { return Property(o, "AbsoluteName"); }},
+    {"Width", Access::Call, 0, [](O o, Args&) { return Property(o, "Width"); }},
+    {"getSelection", Access::Call, 0, [](O o, Args&) {
          return FromAny(Target<css::view::XSelectionSupplier>(o)->getSelection());
      }},
 };
@@ -188,7 +189,7 @@ std::string ClassName(const Reference<XInterface>& object) {
 }  // namespace
 
 Variant RunUnoMember(const Reference<XInterface>& object, std::string_view member, InvokeKind kind,
-                     const std::vector<Variant>& args) {
+                     std::vector<Variant>& args) {
     const Access access = kind == InvokeKind::PropertyPut ? Access::Put : Access::Call;
     const std::string name = LowerCaseName(member);
     bool wrongCount = false;

@@ -54,6 +54,7 @@ Variant Wrap(const css::uno::Reference<css::uno::XInterface>& object);
 // The UNO object that a Variant holds; EOleError when it holds none.
 css::uno::Reference<css::uno::XInterface> UnwrapObject(const Variant& value);
 
-// Carries out a member on a UNO object (UnoMembers.cpp).
+// Carries out a member on a UNO object (UnoMembers.cpp). A member may take
+// what it is given (setDataArray empties its rows as it turns them).
 Variant RunUnoMember(const css::uno::Reference<css::uno::XInterface>& object, std::string_view member,
-                     InvokeKind kind, const std::vector<Variant>& args);
+                     InvokeKind kind, std::vector<Variant>& args);

@@ -138,16 +138,18 @@ Variant FromAny(const Any& value) {
     }
 }
 
-Sequence<Sequence<Any>> ToDataArray(const Variant& rows) {
-    const std::vector<Variant>& rowValues = ArrayElements(rows);
+Sequence<Sequence<Any>> TakeDataArray(Variant& rows) {
+    ArrayElements(rows);  // the checks
+    std::vector<Variant>& rowValues = rows.AsArray().Elements();
     Sequence<Sequence<Any>> data(static_cast<sal_Int32>(rowValues.size()));
     Sequence<Any>* outRow = data.getArray();
-    for (const Variant& rowValue : rowValues) {
+    for (Variant& rowValue : rowValues) {
         const std::vector<Variant>& cells = ArrayElements(rowValue);
         Sequence<Any> row(static_cast<sal_Int32>(cells.size()));
         Any* out = row.getArray();
         for (const Variant& cell : cells) *out++ = ToCellValue(cell);
-        *outRow++ = row;
+        *outRow++ = std::move(row);
+        rowValue = Variant();
     }
     return data;
 }

@@ -32,5 +32,8 @@ Variant FromAny(const css::uno::Any& value);
 // EOleError when the value is no array or has more dimensions.
 const std::vector<Variant>& ArrayElements(const Variant& value);
 
-css::uno::Sequence<css::uno::Sequence<css::uno::Any>> ToDataArray(const Variant& rows);
+// The rows for setDataArray. Each row of the array is emptied once it is
+// turned, so that the list is not held twice in full: the array is left
+// with empty rows.
+css::uno::Sequence<css::uno::Sequence<css::uno::Any>> TakeDataArray(Variant& rows);
 css::uno::Sequence<css::beans::PropertyValue> ToPropertyValues(const Variant& properties);

@@ -37,17 +37,20 @@ inline void RecarregarAmostra(PrivateMariaDb& db) {
     db.Load("sample");
 }
 
+// Shows the window and lets it load the list, as at start-up: shown, drawn,
+// then loaded, each on a pass of the event loop.
+inline void MostrarECarregar(TFPrincipal& janela) {
+    janela.show();
+    for (int passo = 0; passo < 3; ++passo) QCoreApplication::processEvents();
+}
+
 class JanelaDeTeste {
 public:
     explicit JanelaDeTeste(const QByteArray& ini) {
         pasta.Write("sistema_qel.ini", ini);
         janela = std::make_unique<TFPrincipal>();
     }
-    // Shows the window and lets it load the list, as at start-up.
-    void Mostrar() {
-        janela->show();
-        QCoreApplication::processEvents();
-    }
+    void Mostrar() { MostrarECarregar(*janela); }
     TMyQuery* Lista() const { return janela->dbgProdutos->DataSet(); }
 
     datatest::ExecutableDirFixture pasta;

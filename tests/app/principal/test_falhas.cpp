@@ -115,8 +115,7 @@ private slots:
         BoxAnswerer caixas;
         {
             TFPrincipal janela;
-            janela.show();
-            QCoreApplication::processEvents();
+            MostrarECarregar(janela);
             janela.btnExport->click();
         }
         const QByteArray texto = saida.Texto();
@@ -135,8 +134,7 @@ private slots:
         {
             SaidaCapturada saida;
             BoxAnswerer caixas;
-            janela.show();
-            QCoreApplication::processEvents();  // ends once the connect timeout has passed
+            MostrarECarregar(janela);  // ends once the connect timeout has passed
             const QByteArray texto = saida.Texto();
             QCOMPARE(caixas.Boxes().size(), size_t(1));
             QCOMPARE(caixas.Boxes()[0].Style, 16);

@@ -1,5 +1,7 @@
 #include <QHeaderView>
 #include <QtTest>
+#include <atomic>
+#include <thread>
 
 #include "tests/app/principal/JanelaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
@@ -86,6 +88,46 @@ private slots:
         QCOMPARE(t.janela->dbgProdutos->model()->rowCount(), 15);
         QCOMPARE(t.janela->dbgProdutos->model()->index(0, 2).data().toString(),
                  QString("ACETILCISTEÍNA 600MG ENVELOPE C/16"));
+    }
+
+    // While the list waits on the server (a table lock held elsewhere) the
+    // window has been drawn and the wait cursor is up; afterwards it is not.
+    void desenhadaEEsperandoDuranteALista() {
+        const SqlConnection trava = SqlConnect(db->AdminEndpoint());
+        SqlExec(trava.get(), "LOCK TABLES produto WRITE");
+        JanelaDeTeste t(IniDaLoja(*db));
+        std::atomic<bool> desenhada = false;
+        struct Pintura : QObject {
+            std::atomic<bool>& marca;
+            explicit Pintura(std::atomic<bool>& m) : marca(m) {}
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) marca = true;
+                return false;
+            }
+        } pintura(desenhada);
+        t.janela->btnFechar->installEventFilter(&pintura);
+
+        bool desenhadaNaEspera = false, esperaNaEspera = false, esperou = false;
+        std::thread observador([&] {
+            const SqlConnection olhar = SqlConnect(db->AdminEndpoint());
+            for (int i = 0; i < 1000 && !esperou; ++i) {
+                esperou = !SqlQuery(olhar.get(), "SELECT 1 FROM information_schema.processlist WHERE info LIKE"
+                                                 " '%FROM produto prod%' AND state LIKE '%lock%'").empty();
+                if (!esperou) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            // The window's thread is inside the query now.
+            desenhadaNaEspera = desenhada;
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            esperaNaEspera = cursor && cursor->shape() == Qt::WaitCursor;
+            SqlExec(trava.get(), "UNLOCK TABLES");
+        });
+        t.Mostrar();
+        observador.join();
+        QVERIFY(esperou);
+        QVERIFY(desenhadaNaEspera);
+        QVERIFY(esperaNaEspera);
+        QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 15"));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
     void mensagemLongaListadaInteira() {

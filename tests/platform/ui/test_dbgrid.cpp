@@ -1,3 +1,5 @@
+#include <QTextDocument>
+#include <QToolTip>
 #include <QtTest>
 
 #include "platform/db/DataSetGuards.h"
@@ -86,6 +88,55 @@ private slots:
 
         g.setCurrentIndex(g.model()->index(4, 0));  // the user picks a row
         QCOMPARE(q->RecNo(), 5);
+    }
+
+    // The text a tooltip over the cell shows, as plain text; empty when none shows.
+    static QString DicaSobre(TDBGrid& g, int linha, int coluna) {
+        QToolTip::hideText();
+        const QPoint ponto = g.visualRect(g.model()->index(linha, coluna)).center();
+        QHelpEvent dica(QEvent::ToolTip, ponto, g.viewport()->mapToGlobal(ponto));
+        QApplication::sendEvent(g.viewport(), &dica);
+        if (!QToolTip::isVisible()) return {};
+        QTextDocument texto;
+        texto.setHtml(QToolTip::text());
+        return texto.toPlainText().replace(QChar::LineSeparator, '\n');
+    }
+
+    void textoCortadoInteiroNaDica_data() {
+        QTest::addColumn<int>("linha");
+        QTest::addColumn<int>("coluna");
+        QTest::addColumn<QString>("dica");
+        // Row 1 a message of 342 characters with markup characters, row 2 a
+        // short one, row 3 a short one on two lines; column 2 never hints.
+        const QString longa = QString("<Promoção> & ") + QString("válida até o fim do mês ").repeated(14).left(329);
+        QTest::newRow("cortada") << 0 << 1 << longa;
+        QTest::newRow("cabe inteira") << 1 << 1 << QString();
+        QTest::newRow("duas linhas") << 2 << 1 << QString("curta\nsegunda linha");
+        QTest::newRow("coluna sem dica") << 0 << 2 << QString();
+    }
+    void textoCortadoInteiroNaDica() {
+        QFETCH(int, linha);
+        QFETCH(int, coluna);
+        QFETCH(QString, dica);
+        TMyQuery q;
+        q.Connection = &conexao;
+        q.SQL = "SELECT 1 AS id, CONCAT('<Promoção> & ', RPAD('', 329, 'válida até o fim do mês ')) AS msg,"
+                " REPEAT('outra ', 40) AS outra UNION ALL SELECT 2, 'curta', 'x'"
+                " UNION ALL SELECT 3, 'curta\nsegunda linha', 'x'";
+        q.Open();
+        QCOMPARE(QString::fromStdString(q.FieldByName("msg").AsString()).size(), 342);
+        TDataSource fonte;
+        fonte.SetDataSet(&q);
+        TDBGrid g;
+        g.AddColumn("id", "Id", 30);
+        g.AddColumn("msg", "Mensagem", 179).HintWhenCut = true;
+        g.AddColumn("outra", "Outra", 170);
+        g.SetDataSource(&fonte);
+        g.resize(420, 150);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QCOMPARE(DicaSobre(g, linha, coluna), dica);
+        QToolTip::hideText();
     }
 };
 
