@@ -1,16 +1,12 @@
 #include "tests/app/ListaDeTeste.h"
 
 #include "app/UPrincipal.h"
+#include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/PrivateMariaDb.h"
 
 ListaDeTeste::ListaDeTeste(const PrivateMariaDb& db, const std::string& sql, TGrade grade) {
-    conexao_.Server = db.Host();
-    conexao_.Port = db.Port();
-    conexao_.Database = db.Database();
-    conexao_.Username = db.User();
-    conexao_.Password = db.Password();
     conexao_.ConnectTimeout = 10;
-    conexao_.SetConnected(true);
+    Conectar(conexao_, db);
     consulta_.Connection = &conexao_;
     consulta_.SQL = sql;
     consulta_.Open();

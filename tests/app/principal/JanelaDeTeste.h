@@ -23,6 +23,21 @@ inline QByteArray IniDaLoja(const PrivateMariaDb& db, const QByteArray& extra = 
            "\r\n" + extra;
 }
 
+// Rows as "a|b|c", NULL as nulo; texto(value) writes each value.
+template <typename Texto>
+QStringList LinhasDe(const SqlRows& rows, const QString& nulo, Texto texto) {
+    QStringList linhas;
+    for (const SqlRow& r : rows) {
+        QStringList campos;
+        for (const auto& c : r) campos << (c ? texto(QString::fromStdString(*c)) : nulo);
+        linhas << campos.join(QLatin1Char('|'));
+    }
+    return linhas;
+}
+inline QStringList LinhasDe(const SqlRows& rows, const QString& nulo) {
+    return LinhasDe(rows, nulo, [](const QString& valor) { return valor; });
+}
+
 // The store's server for a whole test, with the general log in a table.
 inline std::unique_ptr<PrivateMariaDb> LojaComLogGeral() {
     auto db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema"});

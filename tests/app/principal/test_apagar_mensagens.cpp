@@ -32,13 +32,7 @@ class TestApagarMensagens : public QObject {
 
     // Every product as "id|msgvenda|lojas_leram", NULL as "-".
     QStringList Produtos() const {
-        QStringList linhas;
-        for (const SqlRow& r : db->Query("SELECT produto_id, msgvenda, lojas_leram FROM produto ORDER BY 1")) {
-            QStringList campos;
-            for (const auto& c : r) campos << (c ? QString::fromStdString(*c) : QString("-"));
-            linhas << campos.join('|');
-        }
-        return linhas;
+        return LinhasDe(db->Query("SELECT produto_id, msgvenda, lojas_leram FROM produto ORDER BY 1"), "-");
     }
     // The clearing statements the server received, as executed.
     QStringList Atualizacoes() const {

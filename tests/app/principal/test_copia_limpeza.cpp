@@ -20,16 +20,7 @@ const char kFalha[] = "Houve uma falha ao tentar apagar as mensagens.\r\nMensage
 const char kListados[] = "10,20,30,70,75,80,90,110,130,140,150,170,180,190";
 const QByteArray kLoja = "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=1\r\n";
 
-// Rows as "a|b|c", NULL as "<null>".
-QStringList Linhas(const SqlRows& rows) {
-    QStringList linhas;
-    for (const SqlRow& r : rows) {
-        QStringList campos;
-        for (const auto& c : r) campos << (c ? QString::fromStdString(*c) : QString("<null>"));
-        linhas << campos.join('|');
-    }
-    return linhas;
-}
+QStringList Linhas(const SqlRows& rows) { return LinhasDe(rows, "<null>"); }
 
 QStringList Linhas(const std::vector<TProdutoLimpo>& produtos) {
     SqlRows rows;

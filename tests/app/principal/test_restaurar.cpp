@@ -38,13 +38,8 @@ class TestRestaurar : public QObject {
 
     // Every product, every column, NULL told from empty.
     QStringList Todos() const {
-        QStringList linhas;
-        for (const SqlRow& r : db->Query("SELECT * FROM produto ORDER BY 1")) {
-            QStringList campos;
-            for (const auto& c : r) campos << (c ? "'" + QString::fromStdString(*c) + "'" : QString("NULL"));
-            linhas << campos.join('|');
-        }
-        return linhas;
+        return LinhasDe(db->Query("SELECT * FROM produto ORDER BY 1"), "NULL",
+                        [](const QString& valor) { return "'" + valor + "'"; });
     }
     int64_t Apagar() {
         const auto conexao = TDao::CriarConexao("ip");

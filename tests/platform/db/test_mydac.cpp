@@ -2,6 +2,7 @@
 
 #include "platform/db/DataSetGuards.h"
 #include "platform/db/MyDac.h"
+#include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/PrivateMariaDb.h"
 
 Q_DECLARE_METATYPE(std::string)
@@ -14,12 +15,7 @@ class TestMyDac : public QObject {
 
     std::unique_ptr<TMyConnection> Conectar(const std::string& senha) {
         auto c = std::make_unique<TMyConnection>();
-        c->Server = db->Host();
-        c->Port = db->Port();
-        c->Database = db->Database();
-        c->Username = db->User();
-        c->Password = senha;
-        c->SetConnected(true);
+        ::Conectar(*c, *db, senha);
         return c;
     }
     std::unique_ptr<TMyConnection> Conectar() { return Conectar(db->Password()); }

@@ -4,6 +4,7 @@
 
 #include "platform/db/DataSetGuards.h"
 #include "platform/ui/DBGrid.h"
+#include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/PrivateMariaDb.h"
 
 // The data-aware grid over a real query: its columns, and how it and the
@@ -29,12 +30,7 @@ class TestDBGrid : public QObject {
 private slots:
     void initTestCase() {
         db = std::make_unique<PrivateMariaDb>();
-        conexao.Server = db->Host();
-        conexao.Port = db->Port();
-        conexao.Database = db->Database();
-        conexao.Username = db->User();
-        conexao.Password = db->Password();
-        conexao.SetConnected(true);
+        Conectar(conexao, *db);
     }
 
     void colunasLigadasPorNome() {

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "platform/ui/DBGrid.h"
+#include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/PrivateMariaDb.h"
 
 // A grid, its data source and their data set freed in any order: whatever
@@ -15,12 +16,7 @@ class TestDBGridDestruicao : public QObject {
 private slots:
     void initTestCase() {
         db = std::make_unique<PrivateMariaDb>();
-        conexao.Server = db->Host();
-        conexao.Port = db->Port();
-        conexao.Database = db->Database();
-        conexao.Username = db->User();
-        conexao.Password = db->Password();
-        conexao.SetConnected(true);
+        Conectar(conexao, *db);
     }
 
     void qualquerOrdem_data() {
