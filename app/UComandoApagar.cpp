@@ -19,6 +19,12 @@ void ValidarIds(const std::string& ids) {
     }
 }
 
+// The journal could not keep the copy: the clearing stops before its UPDATE.
+[[noreturn]] void SemCopia(const EJornalLimpezas& erro) {
+    throw EJornalLimpezas("Nenhuma mensagem foi apagada: a cópia do que seria apagado não pôde ser guardada.\r\n"
+                          "Motivo: " + erro.Message);
+}
+
 }  // namespace
 
 std::string ListaDeIds(TMyQuery& lista) {
@@ -40,6 +46,14 @@ std::string ComandoLerParaCopia(const std::string& ids) {
            ") FOR UPDATE";
 }
 
+std::unique_ptr<TJornalLimpezas> AbrirJornalDaLimpeza() {
+    try {
+        return std::make_unique<TJornalLimpezas>();
+    } catch (const EJornalLimpezas& erro) {
+        SemCopia(erro);
+    }
+}
+
 // A connection the server dropped while the window sat idle is opened again
 // first: the transaction then starts on a live one.
 void IniciarTransacaoDaLimpeza(TMyConnection& conexao) {
@@ -55,7 +69,11 @@ int64_t ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpezas& jornal,
     int64_t numero = 0;
     {
         const auto copia = TDao::AbrirConsulta(conexao, ComandoLerParaCopia(ids));
-        numero = jornal.Registrar(NovaLimpeza(conexao, lojasLeram), *copia);
+        try {
+            numero = jornal.Registrar(NovaLimpeza(conexao, lojasLeram), *copia);
+        } catch (const EJornalLimpezas& erro) {
+            SemCopia(erro);
+        }
     }
     TDao::ExecutarComando(conexao, comando, {lojasLeram});
     if (AntesDeConfirmarLimpeza) AntesDeConfirmarLimpeza();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/db/MyDac.h"
@@ -23,6 +24,10 @@ std::string ComandoApagarMensagens(const std::string& ids);
 // until the transaction ends.
 std::string ComandoLerParaCopia(const std::string& ids);
 
+// The user's journal, opened for a clearing. Raises EJornalLimpezas saying
+// that nothing was cleared, and why, when it cannot be opened.
+std::unique_ptr<TJornalLimpezas> AbrirJornalDaLimpeza();
+
 // Starts the clearing's transaction on the store's connection.
 void IniciarTransacaoDaLimpeza(TMyConnection& conexao);
 
@@ -30,8 +35,8 @@ void IniciarTransacaoDaLimpeza(TMyConnection& conexao);
 // connection: the products read FOR UPDATE, their record written and
 // committed to the journal, the UPDATE, the commit, the record marked
 // applied. Any failure before the commit rolls the transaction back (the
-// record stays "não aplicada") and passes on; nothing is cleared. Returns
-// the record's number.
+// record stays "não aplicada") and passes on; nothing is cleared (a journal
+// that cannot write the record says so). Returns the record's number.
 int64_t ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpezas& jornal, const std::string& ids,
                                 const std::string& lojasLeram);
 

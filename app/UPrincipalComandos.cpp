@@ -46,8 +46,8 @@ void TFPrincipal::ApagarMensagens() {
     }
     const std::string lojasLeram = TConfigSistemaQEL::LojasLeram();
     try {
-        TJornalLimpezas jornal;
-        ApagarMensagensComCopia(*FConexao, jornal, ids, lojasLeram);
+        const auto jornal = AbrirJornalDaLimpeza();
+        ApagarMensagensComCopia(*FConexao, *jornal, ids, lojasLeram);
         MensagemInformacao("Todas as mensagens foram apagadas com sucesso.");
     } catch (const std::exception& erro) {
         MensagemErro(std::string("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ") + erro.what());

@@ -191,6 +191,7 @@ private slots:
         const ShownBox& erro = caixas.Boxes()[1];
         QCOMPARE(erro.Caption, std::string("Erro..."));
         QVERIFY2(erro.Text.starts_with(kFalha), erro.Text.c_str());
+        QVERIFY2(erro.Text.find("Nenhuma mensagem foi apagada") != std::string::npos, erro.Text.c_str());
         QVERIFY2(erro.Text.find(Caminho()) != std::string::npos, erro.Text.c_str());
         QCOMPARE(Todos(), antes);
         QVERIFY(!HouveUpdate());
