@@ -13,3 +13,8 @@ int OfficeProcessId();
 // Releases every UNO reference of the provider. Runs by itself when the
 // program exits; objects handed out before fail afterwards.
 void ShutdownOfficeProvider();
+
+// setDataArray on a cell range sends its rows to the office in blocks of
+// this many rows, one call each, so that a long list is never held whole in
+// UNO values, nor marshalled whole for the pipe.
+inline constexpr int OfficeDataArrayBlockRows = 5000;

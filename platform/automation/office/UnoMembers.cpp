@@ -2,6 +2,9 @@
 // call that does it. An object has a member when it supports the member's
 // interface. Nothing goes through com.sun.star.script.Invocation: calling an
 // unknown name through it ends the connection; here it raises EOleError.
+#include <algorithm>
+#include <future>
+
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -13,6 +16,7 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
@@ -22,6 +26,7 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
+#include "platform/automation/office/OfficeProvider.h"
 #include "platform/automation/office/UnoObjects.h"
 #include "platform/automation/office/UnoValues.h"
 
@@ -84,6 +89,57 @@ Variant ExecuteDispatch(const Reference<XInterface>& object, Args& a) {
         ToPropertyValues(a[4])));
 }
 
+// Whether every row has as many values as the range has columns, and there
+// are as many rows as it has rows.
+bool FitsRange(const std::vector<Variant>& rows, const css::table::CellRangeAddress& range) {
+    if (rows.size() != static_cast<size_t>(range.EndRow - range.StartRow + 1)) return false;
+    const auto columns = static_cast<size_t>(range.EndColumn - range.StartColumn + 1);
+    for (const Variant& row : rows)
+        if (row.AsArray().Elements().size() != columns) return false;
+    return true;
+}
+
+// Rows that fit the range of cells go to the office a block at a time, each
+// through its own part of the range, turned into UNO values and let go after:
+// the whole array never exists in UNO values at once, nor the whole call
+// marshalled for the pipe, which for a long list would hold it twice more.
+// Each block is sent from a thread of its own while the program turns the
+// next, and the office takes it in while it stores the one before: so the
+// blocks take no longer than one call.
+void SetDataArrayInBlocks(const Reference<css::table::XCellRange>& cells, std::vector<Variant>& rows) {
+    const auto block = static_cast<size_t>(OfficeDataArrayBlockRows);
+    const auto lastColumn = static_cast<sal_Int32>(rows[0].AsArray().Elements().size()) - 1;
+    std::future<void> sending;
+    for (size_t first = 0; first < rows.size(); first += block) {
+        const size_t end = std::min(first + block, rows.size());
+        const Reference<css::sheet::XCellRangeData> part(
+            cells->getCellRangeByPosition(0, static_cast<sal_Int32>(first), lastColumn,
+                                          static_cast<sal_Int32>(end - 1)),
+            css::uno::UNO_QUERY_THROW);
+        auto next = std::async(std::launch::async,
+                               [part, data = TakeDataRows(rows, first, end)] { part->setDataArray(data); });
+        if (sending.valid()) sending.get();
+        sending = std::move(next);
+    }
+    sending.get();
+}
+
+// Every value is checked first, so that a wrong one raises before anything
+// is written. A data array that does not fit the range goes in one call,
+// which the office refuses.
+Variant SetDataArray(const Reference<XInterface>& object, Args& a) {
+    const auto range = Target<css::sheet::XCellRangeData>(object);
+    std::vector<Variant>& rows = CheckedDataRows(a[0]);
+    const Reference<css::table::XCellRange> cells(object, UNO_QUERY);
+    const Reference<css::sheet::XCellRangeAddressable> addressable(object, UNO_QUERY);
+    if (rows.size() > static_cast<size_t>(OfficeDataArrayBlockRows) && cells.is() && addressable.is() &&
+        FitsRange(rows, addressable->getRangeAddress()))
+        SetDataArrayInBlocks(cells, rows);
+    else
+        range->setDataArray(TakeDataRows(rows, 0, rows.size()));
+    return Variant();
+}
+
 // Call: a method, or a property get; Put: a property put.
 enum class Access { Call, Put };
 
@@ -125,11 +181,7 @@ const Member Members[] = {
          return Wrap(Target<css::table::XColumnRowRange>(o)->getColumns());
      }},
     // cell range
-    {"setDataArray", Access::Call, 1, [](O o, Args& a) {
-         const auto range = Target<css::sheet::XCellRangeData>(o);
-         range->setDataArray(TakeDataArray(a[0]));
-         return Variant();
-     }},
+    {"setDataArray", Access::Call, 1, SetDataArray},
     // controller
     {"GetActiveSheet", Access::Call, 0, [](O o, Args&) {
          return Wrap(Target<css::sheet::XSpreadsheetView>(o)->getActiveSheet());

@@ -103,6 +103,19 @@ Any ToAny(const Variant& value) {
     return {};
 }
 
+namespace {
+
+// setDataArray takes only strings and numbers.
+bool IsCellValue(const Variant& value) {
+    return value.VarType() != varArray && value.VarType() != varDispatch;
+}
+
+[[noreturn]] void NotACellValue() {
+    throw EOleError("Type mismatch in setDataArray: every value must be a text or a number");
+}
+
+}  // namespace
+
 Any ToCellValue(const Variant& value) {
     switch (value.VarType()) {
     case varEmpty:
@@ -115,7 +128,7 @@ Any ToCellValue(const Variant& value) {
     case varArray:
     case varDispatch: break;
     }
-    throw EOleError("Type mismatch in setDataArray: every value must be a text or a number");
+    NotACellValue();
 }
 
 Variant FromAny(const Any& value) {
@@ -138,18 +151,25 @@ Variant FromAny(const Any& value) {
     }
 }
 
-Sequence<Sequence<Any>> TakeDataArray(Variant& rows) {
+std::vector<Variant>& CheckedDataRows(Variant& rows) {
     ArrayElements(rows);  // the checks
     std::vector<Variant>& rowValues = rows.AsArray().Elements();
-    Sequence<Sequence<Any>> data(static_cast<sal_Int32>(rowValues.size()));
+    for (const Variant& rowValue : rowValues)
+        for (const Variant& cell : ArrayElements(rowValue))
+            if (!IsCellValue(cell)) NotACellValue();
+    return rowValues;
+}
+
+Sequence<Sequence<Any>> TakeDataRows(std::vector<Variant>& rows, size_t first, size_t end) {
+    Sequence<Sequence<Any>> data(static_cast<sal_Int32>(end - first));
     Sequence<Any>* outRow = data.getArray();
-    for (Variant& rowValue : rowValues) {
-        const std::vector<Variant>& cells = ArrayElements(rowValue);
+    for (size_t r = first; r < end; ++r) {
+        const std::vector<Variant>& cells = rows[r].AsArray().Elements();
         Sequence<Any> row(static_cast<sal_Int32>(cells.size()));
         Any* out = row.getArray();
         for (const Variant& cell : cells) *out++ = ToCellValue(cell);
         *outRow++ = std::move(row);
-        rowValue = Variant();
+        rows[r] = Variant();
     }
     return data;
 }

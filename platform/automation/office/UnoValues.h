@@ -1,7 +1,9 @@
 #pragma once
 // Conversions between the program's values (UTF-8 text, Variants) and UNO's.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/uno/Any.hxx>
@@ -32,8 +34,13 @@ Variant FromAny(const css::uno::Any& value);
 // EOleError when the value is no array or has more dimensions.
 const std::vector<Variant>& ArrayElements(const Variant& value);
 
-// The rows for setDataArray. Each row of the array is emptied once it is
-// turned, so that the list is not held twice in full: the array is left
-// with empty rows.
-css::uno::Sequence<css::uno::Sequence<css::uno::Any>> TakeDataArray(Variant& rows);
+// The rows of a data array for setDataArray, every row checked to be a
+// one-dimensional array of texts and numbers (EOleError otherwise), so that
+// a wrong value anywhere raises before anything is written.
+std::vector<Variant>& CheckedDataRows(Variant& rows);
+
+// Rows first to end - 1 of checked rows, for setDataArray. Each row is
+// emptied once it is turned, so that the list is not held twice in full.
+css::uno::Sequence<css::uno::Sequence<css::uno::Any>> TakeDataRows(std::vector<Variant>& rows, size_t first,
+                                                                   size_t end);
 css::uno::Sequence<css::beans::PropertyValue> ToPropertyValues(const Variant& properties);

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <map>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +46,17 @@ void Dispatch(const Variant& serviceManager, const Variant& document, const std:
     helper.Call("executeDispatch", {frame, command, "", 0, std::move(arguments)});
 }
 
+// Longer than two blocks of setDataArray, and not a whole number of them.
+const int LongRows = 2 * OfficeDataArrayBlockRows + 3;
+
+// Row r: its number, and the number as text with leading zeros.
+Variant LongDataArray(int rows) {
+    std::vector<Variant> elements;
+    for (int r = 0; r < rows; ++r)
+        elements.push_back(Array({r, QString::number(r).rightJustified(7, '0').toStdString()}));
+    return Array(std::move(elements), 1);
+}
+
 bool UnoLoaded() {
     auto visit = [](dl_phdr_info* info, size_t, void*) -> int {
         return QByteArray(info->dlpi_name).contains("libuno_cppu") ? 1 : 0;
@@ -68,6 +81,9 @@ private slots:
     void cellValues_data();
     void cellValues();
     void formatsSelectionAndWidth();
+    void longDataArrayInBlocks();
+    void longDataArrayRefusedWhole_data();
+    void longDataArrayRefusedWhole();
     void badCallsRaiseAndConnectionStays_data();
     void badCallsRaiseAndConnectionStays();
     void exitReleasesHeldObjects();
@@ -261,6 +277,66 @@ void OfficeProviderTest::formatsSelectionAndWidth() {
     const int narrow = columns.Call("getByIndex", {0}).Get("Width").AsInteger();
     const int wide = columns.Call("getByIndex", {2}).Get("Width").AsInteger();
     QVERIFY2(wide > 3 * narrow, qPrintable(QString("%1 vs %2").arg(wide).arg(narrow)));
+}
+
+// A data array of more rows than one block, into a range away from A1: every
+// row lands on its own sheet row, across the blocks' boundaries, and nothing
+// beyond the range.
+void OfficeProviderTest::longDataArrayInBlocks() {
+    BuildSheet();
+    const int left = 7, top = 2;
+    sheet_.Call("getCellRangeByPosition", {left, top, left + 1, top + LongRows - 1})
+        .Call("setDataArray", {LongDataArray(LongRows)});
+    const int block = OfficeDataArrayBlockRows;
+    for (int r : {0, 1, block - 1, block, block + 1, 2 * block - 1, 2 * block, LongRows - 1}) {
+        const Variant number = sheet_.Call("getCellByPosition", {left, top + r});
+        QCOMPARE(number.Call("getType").AsInteger(), int(Value));
+        QCOMPARE(number.Call("getValue").AsDouble(), double(r));
+        const Variant text = sheet_.Call("getCellByPosition", {left + 1, top + r});
+        QCOMPARE(text.Call("getType").AsInteger(), int(Text));
+        QCOMPARE(Q(text.Call("getString").AsString()), QString::number(r).rightJustified(7, '0'));
+    }
+    for (const auto& [column, row] : {std::pair{left, top - 1}, {left + 2, top}, {left - 1, top + LongRows - 1},
+                                      {left, top + LongRows}, {left + 1, top + LongRows}})
+        QCOMPARE(sheet_.Call("getCellByPosition", {column, row}).Call("getType").AsInteger(), int(Empty));
+}
+
+void OfficeProviderTest::longDataArrayRefusedWhole_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("badRow");
+    QTest::addColumn<int>("rangeRows");
+    QTest::addColumn<QString>("badRowValue");
+    QTest::addColumn<bool>("untouched");
+    QTest::newRow("an object in the last row") << 10 << LongRows - 1 << LongRows << "object" << true;
+    QTest::newRow("an array as a value") << 12 << LongRows - 2 << LongRows << "array" << true;
+    // The office itself stores the rows that fit, then refuses.
+    QTest::newRow("a short row in the last block") << 14 << LongRows - 1 << LongRows << "short" << false;
+    QTest::newRow("a long row in the first block") << 16 << 0 << LongRows << "long" << false;
+    QTest::newRow("one row more than the range") << 18 << 0 << LongRows - 1 << "fine" << true;
+}
+
+// A wrong value or shape anywhere in a long data array raises, and nothing
+// lands below the range; a wrong value raises before any block is written.
+void OfficeProviderTest::longDataArrayRefusedWhole() {
+    QFETCH(int, left);
+    QFETCH(int, badRow);
+    QFETCH(int, rangeRows);
+    QFETCH(QString, badRowValue);
+    QFETCH(bool, untouched);
+    BuildSheet();
+    const std::map<QString, Variant> values = {{"object", Array({1, Property(serviceManager_, "Name", 1)})},
+                                               {"array", Array({1, Array({1})})},
+                                               {"short", Array({1})},
+                                               {"long", Array({1, "a", "b"})},
+                                               {"fine", Array({1, "a"})}};
+    Variant rows = LongDataArray(LongRows);
+    rows.AsArray().Elements()[static_cast<size_t>(badRow)] = values.at(badRowValue);
+    const Variant range = sheet_.Call("getCellRangeByPosition", {left, 0, left + 1, rangeRows - 1});
+    QVERIFY_THROWS_EXCEPTION(EOleError, range.Call("setDataArray", {rows}));
+    auto type = [&](int row) { return sheet_.Call("getCellByPosition", {left, row}).Call("getType").AsInteger(); };
+    QCOMPARE(type(rangeRows), int(Empty));
+    if (untouched)
+        for (int r : {0, OfficeDataArrayBlockRows, LongRows - 2}) QCOMPARE(type(r), int(Empty));
 }
 
 void OfficeProviderTest::badCallsRaiseAndConnectionStays_data() {
