@@ -72,11 +72,6 @@ TLimpeza LerLimpeza(const SqliteStatement& linha) {
     return l;
 }
 
-std::optional<std::string> Celula(const TMyQuery& q, int registro, int campo) {
-    if (q.CellIsNull(registro, campo)) return std::nullopt;
-    return q.CellText(registro, campo);
-}
-
 }  // namespace
 
 std::string UsuarioDoSistema() {
@@ -146,7 +141,7 @@ int64_t TJornalLimpezas::Registrar(const TLimpeza& limpeza, const TMyQuery& prod
         for (int r = 1; r <= produtos.RecordCount(); ++r) {
             produto.Bind(1, numero);
             produto.Bind(2, int64_t{std::stoll(produtos.CellText(r, 0))});
-            for (int c = 1; c <= 4; ++c) produto.Bind(c + 2, Celula(produtos, r, c));
+            for (int c = 1; c <= 4; ++c) produto.Bind(c + 2, produtos.CellValue(r, c));
             produto.Step();
             produto.Reset();
         }

@@ -29,12 +29,8 @@ std::unordered_map<int64_t, TProdutoAtual> LerAtuais(TMyConnection& conexao, con
     const auto consulta = TDao::AbrirConsulta(conexao, "SELECT produto_id, msgvenda, lojas_leram FROM produto"
                                                        " WHERE produto_id IN(" + ListaDeIds(produtos) + ") FOR UPDATE");
     std::unordered_map<int64_t, TProdutoAtual> atuais;
-    auto celula = [&](int r, int c) -> std::optional<std::string> {
-        if (consulta->CellIsNull(r, c)) return std::nullopt;
-        return consulta->CellText(r, c);
-    };
     for (int r = 1; r <= consulta->RecordCount(); ++r)
-        atuais[std::stoll(consulta->CellText(r, 0))] = {celula(r, 1), celula(r, 2)};
+        atuais[std::stoll(consulta->CellText(r, 0))] = {consulta->CellValue(r, 1), consulta->CellValue(r, 2)};
     return atuais;
 }
 

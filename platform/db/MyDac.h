@@ -224,6 +224,7 @@ public:
     // A cell of any record without moving: for grids drawing rows.
     bool CellIsNull(int recNo, int fieldIndex) const;
     std::string CellText(int recNo, int fieldIndex) const;          // the raw value
+    std::optional<std::string> CellValue(int recNo, int fieldIndex) const;  // the raw value; NULL is nullopt
     std::string CellDisplayText(int recNo, int fieldIndex) const;   // as DisplayText
 
 private:

@@ -140,6 +140,11 @@ std::string TMyQuery::CellText(int recNo, int fieldIndex) const {
     return value ? std::string(value, length) : std::string();
 }
 
+std::optional<std::string> TMyQuery::CellValue(int recNo, int fieldIndex) const {
+    if (CellIsNull(recNo, fieldIndex)) return std::nullopt;
+    return CellText(recNo, fieldIndex);
+}
+
 std::string TMyQuery::CellDisplayText(int recNo, int fieldIndex) const {
     if (CellIsNull(recNo, fieldIndex)) return {};
     const TField& f = *d_->fields[static_cast<size_t>(fieldIndex)];
