@@ -35,9 +35,16 @@ void TMyCommand::ExecuteArray(const std::vector<ArrayRow>& rows) {
     if (rows.empty()) return;
     MYSQL* mysql = Connection->Handle();
     MYSQL_STMT* stmt = mysql_stmt_init(mysql);
-    if (!stmt) throw EMyError(mysql_errno(mysql), mysql_error(mysql));
+    if (!stmt) Connection->Raise(Connection->LastError(true));
     ScopeGuard fechar([stmt] { mysql_stmt_close(stmt); });
-    auto fail = [stmt] { throw EMyError(mysql_stmt_errno(stmt), mysql_stmt_error(stmt)); };
+    // As for Execute: a connection lost or timed out says the outcome is
+    // unknown, and is closed once the statement is.
+    auto fail = [&] {
+        const EMyError error = Connection->Error(mysql_stmt_errno(stmt), mysql_stmt_error(stmt), true);
+        mysql_stmt_close(stmt);
+        fechar.Dismiss();
+        Connection->Raise(error);
+    };
     if (mysql_stmt_prepare(stmt, SQL.data(), SQL.size()) != 0) fail();
     const size_t count = mysql_stmt_param_count(stmt);
     std::vector<ArrayColumn> columns;
