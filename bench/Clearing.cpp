@@ -53,19 +53,22 @@ private:
     TMyConnection& admin_;
 };
 
-// After a run every listed product is cleared and stamped.
-void CheckCleared(TMyConnection& admin, size_t listed) {
+// The products cleared and stamped by a run.
+size_t ClearedCount(TMyConnection& admin) {
     auto count = TDao::AbrirConsulta(admin, "SELECT COUNT(*) FROM produto WHERE msgvenda IS NULL AND lojas_leram = \"" +
                                                 StoreCode + "\"");
-    const auto cleared = static_cast<size_t>(count->Fields(0).AsLargeInt());
+    return static_cast<size_t>(count->Fields(0).AsLargeInt());
+}
+
+// After a run every listed product is cleared and stamped.
+void CheckCleared(TMyConnection& admin, size_t listed) {
+    const size_t cleared = ClearedCount(admin);
     if (cleared != listed)
         throw Exception("the UPDATE cleared " + std::to_string(cleared) + " products of " + std::to_string(listed));
 }
 
 void CheckNoneCleared(TMyConnection& admin) {
-    auto count = TDao::AbrirConsulta(admin, "SELECT COUNT(*) FROM produto WHERE msgvenda IS NULL AND lojas_leram = \"" +
-                                                StoreCode + "\"");
-    if (const int64_t left = count->Fields(0).AsLargeInt(); left != 0)
+    if (const size_t left = ClearedCount(admin); left != 0)
         throw Exception("the restore left " + std::to_string(left) + " products cleared");
 }
 
@@ -113,9 +116,11 @@ void RunClearing(const BenchContext& bench) {
         listed = static_cast<size_t>(list.Query().RecordCount());
     }
     const std::string program = ComandoApagarMensagens(ids);
+    // The program's statement with the code written in, as by hand.
+    const std::string clientUpdate =
+        " UPDATE produto SET msgvenda = NULL   , lojas_leram = \"" + StoreCode + "\" WHERE produto_id IN(" + ids + ")";
     const std::string clientFile = bench.WorkFile("update.sql");
-    WriteFile(clientFile, " UPDATE produto SET msgvenda = NULL   , lojas_leram = \"" + StoreCode +
-                              "\" WHERE produto_id IN(" + ids + ");\n");
+    WriteFile(clientFile, clientUpdate + ";\n");
     const std::vector<std::string> client = ClientCommand(bench.Db);
 
     const auto admin = AdminConnection(bench.Db);
@@ -150,8 +155,7 @@ void RunClearing(const BenchContext& bench) {
 
     // What an IT person would run by hand to keep a copy and clear.
     const std::string pairFile = bench.WorkFile("select-update.sql");
-    WriteFile(pairFile, "START TRANSACTION;\n" + ComandoLerParaCopia(ids) + ";\n UPDATE produto SET msgvenda = NULL"
-                        "   , lojas_leram = \"" + StoreCode + "\" WHERE produto_id IN(" + ids + ");\nCOMMIT;\n");
+    WriteFile(pairFile, "START TRANSACTION;\n" + ComandoLerParaCopia(ids) + ";\n" + clientUpdate + ";\nCOMMIT;\n");
     const Side clientPair{"mariadb client, SELECT and UPDATE", [&] {
                               const double seconds = TimeProcess(client, pairFile);
                               CheckCleared(*admin, listed);
