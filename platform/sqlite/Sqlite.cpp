@@ -25,8 +25,6 @@ void SqliteDatabase::Exec(const std::string& sql) {
 
 int64_t SqliteDatabase::LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
-int SqliteDatabase::Changes() const { return sqlite3_changes(db_); }
-
 SqliteStatement::SqliteStatement(SqliteDatabase& db, const std::string& sql) : db_(db) {
     const int rc = sqlite3_prepare_v2(db_.db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK) db_.Raise(rc);

@@ -34,7 +34,6 @@ public:
     // Runs one or more statements without results.
     void Exec(const std::string& sql);
     int64_t LastInsertRowId() const;
-    int Changes() const;
 
     [[noreturn]] void Raise(int code) const;
 

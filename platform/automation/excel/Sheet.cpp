@@ -144,9 +144,9 @@ void Sheet::TypeNumbers(const CellRect& rect, VarArray& table) const {
 
 void Sheet::PutValue(const CellRect& rect, Variant value) {
     RequireCellValues(value);
-    const bool table = value.VarType() == varArray && value.AsArray().DimCount() == 2;
-    if (!table && HoldsANumberText(value)) value = OneElementPerCell(rect, value);  // cells may differ in format
-    if (value.VarType() == varArray && value.AsArray().DimCount() == 2) TypeNumbers(rect, value.AsArray());
+    const auto isTable = [](const Variant& v) { return v.VarType() == varArray && v.AsArray().DimCount() == 2; };
+    if (!isTable(value) && HoldsANumberText(value)) value = OneElementPerCell(rect, value);  // cells may differ in format
+    if (isTable(value)) TypeNumbers(rect, value.AsArray());
     values_.push_back({rect, std::move(value)});
     Extend(rect);
 }
