@@ -31,10 +31,7 @@ void Listar(TJornalLimpezas& jornal, std::ostream& saida) {
 int Restaurar(TJornalLimpezas& jornal, int64_t numero, std::ostream& saida) {
     const auto conexao = TDao::CriarConexao("ip");
     const TResultadoRestauracao r = RestaurarLimpeza(*conexao, jornal, numero);
-    saida << "Limpeza " << numero << ": " << r.Restaurados << " produto(s) restaurado(s), " << r.Mantidos
-          << " mantido(s) por já terem mensagem";
-    if (r.Ausentes > 0) saida << ", " << r.Ausentes << " ausente(s) do banco";
-    saida << ".\n";
+    saida << ResumoDaRestauracao(numero, r) << "\n";
     return 0;
 }
 

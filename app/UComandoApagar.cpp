@@ -27,6 +27,12 @@ void ValidarIds(const std::string& ids) {
 
 }  // namespace
 
+ELimpezaNaoMarcada::ELimpezaNaoMarcada(int64_t numero, const std::string& motivo)
+    : EJornalLimpezas("As mensagens foram apagadas e a cópia está guardada como limpeza " + std::to_string(numero) +
+                      ", mas o diário de limpezas não a marcou como aplicada.\r\nMotivo: " + motivo),
+      Numero(numero),
+      Motivo(motivo) {}
+
 std::string ListaDeIds(TMyQuery& lista) {
     std::string ids;
     TField& campo = lista.FieldByName("produto_id");
@@ -82,8 +88,7 @@ int64_t ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpezas& jornal,
     try {
         jornal.MarcarEstado(numero, kLimpezaAplicada);
     } catch (const EJornalLimpezas& erro) {
-        throw EJornalLimpezas("As mensagens foram apagadas e a cópia número " + std::to_string(numero) +
-                              " está guardada, mas não foi marcada como aplicada. " + erro.Message);
+        throw ELimpezaNaoMarcada(numero, erro.Message);
     }
     return numero;
 }

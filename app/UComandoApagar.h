@@ -8,9 +8,18 @@
 #include <memory>
 #include <string>
 
+#include "data/UJornalLimpezas.h"
 #include "platform/db/MyDac.h"
 
-class TJornalLimpezas;
+// The store committed the clearing but the journal could not mark its record
+// applied: every product was cleared, and the copy is kept as clearing Numero
+// (its record still reads "não aplicada"). Motivo is the journal's error.
+class ELimpezaNaoMarcada : public EJornalLimpezas {
+public:
+    ELimpezaNaoMarcada(int64_t numero, const std::string& motivo);
+    int64_t Numero;
+    std::string Motivo;
+};
 
 // The produto_id of every record, in list order, joined by "," (walks the list).
 std::string ListaDeIds(TMyQuery& lista);
@@ -36,7 +45,8 @@ void IniciarTransacaoDaLimpeza(TMyConnection& conexao);
 // committed to the journal, the UPDATE, the commit, the record marked
 // applied. Any failure before the commit rolls the transaction back (the
 // record stays "não aplicada") and passes on; nothing is cleared (a journal
-// that cannot write the record says so). Returns the record's number.
+// that cannot write the record says so). A record that cannot be marked after
+// the commit raises ELimpezaNaoMarcada. Returns the record's number.
 int64_t ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpezas& jornal, const std::string& ids,
                                 const std::string& lojasLeram);
 

@@ -1,5 +1,6 @@
 #pragma once
-// The main window: the product list, its row count and the three commands.
+// The main window: the product list, its row count, its three commands and
+// the undo of a clearing.
 
 #include <QPointer>
 #include <QWidget>
@@ -31,6 +32,7 @@ public:
     QPushButton* btnFechar;
     QLabel* lblQtdeRegistros;
     QPushButton* btnExport;
+    QPushButton* btnRestaurarLimpeza;  // opens the journal's clearings of this database (also F5)
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,10 +50,14 @@ private:
     void btnApagarMensagemClick();
     void btnExportClick();
     void btnFecharClick();
+    void btnRestaurarLimpezaClick();
 
     void AbrirConexao();
+    // Loads the list afresh, freeing the one shown before: the label counts
+    // what the database holds now.
     void CarregarProdutos();
-    void ApagarMensagens();
+    void LiberarLista();
+    bool ApagarMensagens();  // true once the store committed the clearing
     bool ExportarGrade();  // false when an export started and failed
 
     std::unique_ptr<TMyConnection> FConexao;

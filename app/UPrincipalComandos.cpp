@@ -1,11 +1,12 @@
-// The main window's two commands: exporting the list, and clearing the sale
-// messages of every listed product.
+// The main window's commands: exporting the list, clearing the sale messages
+// of every listed product, and putting a clearing back.
 
 #include <QPushButton>
 
 #include "app/UComandoApagar.h"
 #include "app/UExportarGrade.h"
 #include "app/UPrincipal.h"
+#include "app/URestaurar.h"
 #include "common/util.h"
 #include "data/UConfigSistemaQEL.h"
 #include "data/UJornalLimpezas.h"
@@ -25,11 +26,24 @@ void TFPrincipal::btnExportClick() {
 
 bool TFPrincipal::ExportarGrade() { return ::ExportarGrade(*dbgProdutos); }
 
-void TFPrincipal::ApagarMensagens() {
+namespace {
+
+// Every product was cleared; only the journal's note that it was is missing.
+void AvisarLimpezaNaoMarcada(const ELimpezaNaoMarcada& erro) {
+    const std::string numero = std::to_string(erro.Numero);
+    MensagemAviso("A cópia do que foi apagado está guardada como limpeza " + numero +
+                  ", mas o diário de limpezas não conseguiu registrar que ela foi aplicada.\r\n"
+                  "Se precisar desfazer esta limpeza, use \"Restaurar limpeza...\" e escolha a limpeza " + numero +
+                  ".\r\nMotivo: " + erro.Motivo);
+}
+
+}  // namespace
+
+bool TFPrincipal::ApagarMensagens() {
     if (!Confirmar("Deseja realmente apagar a mensagem exibida na venda de todos os produtos exibidos na tela?\r\n"
                    "Se sim, os dados da grade serão exportados para uma planilha afim de serem salvos.",
                    false, "Confirmação..."))
-        return;
+        return false;
     TMyQuery& lista = *dbgProdutos->DataSet();
     TControlsDisabled congelada(lista);  // unfrozen last, after the walk back to the first record
     ScopeGuard restaurar([&] {
@@ -42,14 +56,30 @@ void TFPrincipal::ApagarMensagens() {
     const std::string ids = ListaDeIds(lista);
     if (!ExportarGrade()) {
         MensagemInformacao("A exportação falhou: nenhuma mensagem foi apagada.");
-        return;
+        return false;
     }
     const std::string lojasLeram = TConfigSistemaQEL::LojasLeram();
     try {
         const auto jornal = AbrirJornalDaLimpeza();
         ApagarMensagensComCopia(*FConexao, *jornal, ids, lojasLeram);
         MensagemInformacao("Todas as mensagens foram apagadas com sucesso.");
+    } catch (const ELimpezaNaoMarcada& erro) {
+        MensagemInformacao("Todas as mensagens foram apagadas com sucesso.");
+        AvisarLimpezaNaoMarcada(erro);
     } catch (const std::exception& erro) {
         MensagemErro(std::string("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ") + erro.what());
+        return false;
     }
+    return true;
+}
+
+void TFPrincipal::btnRestaurarLimpezaClick() {
+    if (!FConexao) {
+        MensagemInformacao("Sem conexão com o banco de dados não há como restaurar uma limpeza.\r\n"
+                           "Verifique as configurações de conexão e abra o programa de novo.");
+        return;
+    }
+    TFRestaurar dialogo(*FConexao, this);
+    dialogo.AoRestaurar = [this] { CarregarProdutos(); };
+    dialogo.exec();
 }

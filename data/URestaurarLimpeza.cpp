@@ -60,14 +60,26 @@ void ExecutarEmLotes(TMyConnection& conexao, std::vector<TMyCommand::ArrayRow>& 
 }
 
 void VerificarBanco(const TMyConnection& conexao, const TLimpeza& limpeza) {
+    if (LimpezaDesteBanco(conexao, limpeza)) return;
     const std::string servidor = ServidorDaConexao(conexao);
-    if (limpeza.Servidor == servidor && limpeza.Banco == conexao.Database) return;
     throw Exception("A limpeza " + std::to_string(limpeza.Numero) + " foi feita no banco " + limpeza.Banco + " de " +
                     limpeza.Servidor + "; as configurações apontam para o banco " + conexao.Database + " de " +
                     servidor + ". Nada foi restaurado.");
 }
 
 }  // namespace
+
+bool LimpezaDesteBanco(const TMyConnection& conexao, const TLimpeza& limpeza) {
+    return limpeza.Servidor == ServidorDaConexao(conexao) && limpeza.Banco == conexao.Database;
+}
+
+std::string ResumoDaRestauracao(int64_t numero, const TResultadoRestauracao& resultado) {
+    std::string resumo = "Limpeza " + std::to_string(numero) + ": " + std::to_string(resultado.Restaurados) +
+                         " produto(s) restaurado(s), " + std::to_string(resultado.Mantidos) +
+                         " mantido(s) por já terem mensagem";
+    if (resultado.Ausentes > 0) resumo += ", " + std::to_string(resultado.Ausentes) + " ausente(s) do banco";
+    return resumo + ".";
+}
 
 TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& jornal, int64_t numero) {
     const std::optional<TLimpeza> limpeza = jornal.Limpeza(numero);

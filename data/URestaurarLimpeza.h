@@ -3,9 +3,11 @@
 // message and read-marker of every product that has no message again.
 
 #include <cstdint>
+#include <string>
 
 class TJornalLimpezas;
 class TMyConnection;
+struct TLimpeza;
 
 struct TResultadoRestauracao {
     int64_t Restaurados = 0;  // put back as the clearing found them
@@ -20,3 +22,9 @@ struct TResultadoRestauracao {
 // does not exist, was made on another server or database, or anything
 // fails; EMyError and EJornalLimpezas pass on.
 TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& jornal, int64_t numero);
+
+// Whether the clearing was made on the server and database of the connection.
+bool LimpezaDesteBanco(const TMyConnection& conexao, const TLimpeza& limpeza);
+
+// What a restore did, in one sentence: "Limpeza N: X produto(s) restaurado(s), ...".
+std::string ResumoDaRestauracao(int64_t numero, const TResultadoRestauracao& resultado);

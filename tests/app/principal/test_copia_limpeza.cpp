@@ -19,6 +19,7 @@ const char kNadaApagado[] = "A exportação falhou: nenhuma mensagem foi apagada
 const char kFalha[] = "Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ";
 const char kListados[] = "10,20,30,70,75,80,90,110,130,140,150,170,180,190";
 const QByteArray kLoja = "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=1\r\n";
+const char kNadaListado[] = "Não há mensagens a apagar: nenhum produto com mensagem na venda está listado.";
 
 QStringList Linhas(const SqlRows& rows) { return LinhasDe(rows, "<null>"); }
 
@@ -60,8 +61,7 @@ private slots:
     }
     void init() {
         RecarregarAmostra(*db);
-        dados = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", dados->filePath("share").toUtf8());
+        dados = DadosProprios();
     }
     void cleanup() { AntesDeConfirmarLimpeza = nullptr; }
 
@@ -144,6 +144,7 @@ private slots:
                                          " WHERE thread_id = " + thread + " AND command_type IN ('Query', 'Execute')"))
             vistos << QString::fromStdString(*r[0] + " " + r[1].value_or(""));
         while (!vistos.isEmpty() && vistos[0] != "Query START TRANSACTION") vistos.removeFirst();
+        vistos = vistos.mid(0, vistos.indexOf("Query COMMIT") + 1);  // the list's reload follows
         QCOMPARE(vistos, (QStringList{
                              "Query START TRANSACTION",
                              "Query SELECT produto_id, barra",
@@ -196,6 +197,61 @@ private slots:
         QCOMPARE(Todos(), antes);
         QVERIFY(!HouveUpdate());
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
+    }
+
+    // After a clearing the list is empty: F3 again says so, and neither
+    // exports, nor writes a journal record, nor sends a statement.
+    void segundoF3NaoTemNadaAntigo() {
+        ExcelRoteirizado excel;
+        JanelaDeTeste t(IniDaLoja(*db, kLoja));
+        t.Mostrar();
+        QCOMPARE(Apagar(t).back(), std::string(kSucesso));
+        QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 0"));
+        QVERIFY(!t.janela->btnApagarMensagem->isEnabled());
+        db->Exec("TRUNCATE mysql.general_log");
+        const size_t chamadas = excel.excel.Calls().size();
+
+        BoxAnswerer caixas;
+        QTest::keyClick(t.janela->dbgProdutos, Qt::Key_F3);
+        QCOMPARE(caixas.Texts(), std::vector<std::string>{kNadaListado});
+        QCOMPARE(caixas.Boxes()[0].Style, 64);
+        QCOMPARE(excel.excel.Calls().size(), chamadas);
+        QVERIFY(!HouveUpdate());
+        QVERIFY(db->Query("SELECT 1 FROM mysql.general_log WHERE argument LIKE '%FOR UPDATE'").empty());
+        QCOMPARE(TJornalLimpezas().Listar().size(), size_t(1));
+    }
+
+    // The store committed, then the journal could not mark the record: the
+    // clerk is told the messages were cleared, then warned where the copy
+    // is; never that the clearing failed.
+    void marcaQueFalhaDepoisDoCommit() {
+        ExcelRoteirizado excel;
+        JanelaDeTeste t(IniDaLoja(*db, kLoja));
+        t.Mostrar();
+        std::unique_ptr<SqliteDatabase> outro;
+        std::unique_ptr<SqliteTransaction> bloqueio;
+        AntesDeConfirmarLimpeza = [&] {
+            outro = std::make_unique<SqliteDatabase>(Caminho(), 0);
+            bloqueio = std::make_unique<SqliteTransaction>(*outro);
+            outro->Exec("UPDATE limpeza SET usuario = usuario");
+        };
+        BoxAnswerer caixas({QMessageBox::Yes});
+        t.janela->btnApagarMensagem->click();
+        bloqueio.reset();
+        outro.reset();
+        QCOMPARE(caixas.Boxes().size(), size_t(3));
+        QCOMPARE(caixas.Boxes()[1].Text, std::string(kSucesso));
+        QCOMPARE(caixas.Boxes()[1].Caption, std::string("Informação..."));
+        const ShownBox& aviso = caixas.Boxes()[2];
+        QCOMPARE(aviso.Caption, std::string("Aviso..."));
+        QCOMPARE(aviso.Style, 48);
+        QVERIFY2(aviso.Text.starts_with("A cópia do que foi apagado está guardada como limpeza 1,"), aviso.Text.c_str());
+        QVERIFY2(aviso.Text.find("Motivo: ") != std::string::npos, aviso.Text.c_str());
+        QCOMPARE(db->Query("SELECT COUNT(*) FROM produto WHERE produto_id IN(" + std::string(kListados) +
+                           ") AND msgvenda IS NULL AND lojas_leram = '*'")[0][0].value(),
+                 std::string("14"));
+        QCOMPARE(TJornalLimpezas().Produtos(1).size(), size_t(14));
+        QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 0"));  // reloaded
     }
 
     // The server gone after the journal's commit and the UPDATE, before the

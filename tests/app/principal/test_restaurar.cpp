@@ -36,11 +36,7 @@ class TestRestaurar : public QObject {
     std::unique_ptr<QTemporaryDir> dados;
     std::unique_ptr<datatest::ExecutableDirFixture> pasta;
 
-    // Every product, every column, NULL told from empty.
-    QStringList Todos() const {
-        return LinhasDe(db->Query("SELECT * FROM produto ORDER BY 1"), "NULL",
-                        [](const QString& valor) { return "'" + valor + "'"; });
-    }
+    QStringList Todos() const { return TodosOsProdutos(*db); }
     int64_t Apagar() {
         const auto conexao = TDao::CriarConexao("ip");
         TJornalLimpezas jornal;
@@ -55,8 +51,7 @@ private slots:
         db->Exec("UPDATE produto SET lojas_leram = '' WHERE produto_id = 20;"
                  " UPDATE produto SET msgvenda = CONCAT(REPEAT('ção ', 1250), '') WHERE produto_id = 80;"
                  " UPDATE produto SET msgvenda = '' WHERE produto_id = 190");
-        dados = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", dados->filePath("share").toUtf8());
+        dados = DadosProprios();
         pasta.reset();  // the old one clears the override as it goes
         pasta = std::make_unique<datatest::ExecutableDirFixture>();
         pasta->Write("sistema_qel.ini", IniDaLoja(*db));
