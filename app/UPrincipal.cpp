@@ -162,8 +162,11 @@ void TFPrincipal::AbrirConexao() {
 }
 
 void TFPrincipal::CarregarProdutos() {
-    // A list that fails to load again leaves nothing stale behind to clear.
+    // A list that fails to load again leaves nothing stale behind to clear,
+    // and no restore starts on the connection while the list loads.
     btnApagarMensagem->setEnabled(false);
+    btnRestaurarLimpeza->setEnabled(false);
+    ScopeGuard restaurarDeNovo([this] { btnRestaurarLimpeza->setEnabled(true); });
     LiberarLista();
     lblQtdeRegistros->setText(QStringLiteral("Quantidade de registros: 0"));
     FDataSource = std::make_unique<TDataSource>();

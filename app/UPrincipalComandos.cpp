@@ -49,9 +49,11 @@ bool TFPrincipal::ApagarMensagens() {
     ScopeGuard restaurar([&] {
         lista.First();
         btnApagarMensagem->setEnabled(true);
+        btnRestaurarLimpeza->setEnabled(true);
         Screen::SetCursor(crDefault);
     });
     btnApagarMensagem->setEnabled(false);
+    btnRestaurarLimpeza->setEnabled(false);  // no restore in the middle of a clearing
     Screen::SetCursor(crHourGlass);
     const std::string ids = ListaDeIds(lista);
     if (!ExportarGrade()) {

@@ -240,9 +240,10 @@ private slots:
     void f3ECliquesNadaFazemDuranteAExecucao() {
         JanelaDeTeste t(IniDaLoja(*db, FilialMatriz("1")));
         t.Mostrar();
-        bool habilitadoNoMeio = true;
+        bool habilitadoNoMeio = true, restaurarNoMeio = true;
         excel->excel.Answer("Autofit", [&](const ScriptedCall&) {
             habilitadoNoMeio = t.janela->btnApagarMensagem->isEnabled();
+            restaurarNoMeio = t.janela->btnRestaurarLimpeza->isEnabled();
             QTest::keyClick(t.janela->dbgProdutos, Qt::Key_F3);
             t.janela->btnApagarMensagem->click();
             return Variant();
@@ -250,6 +251,8 @@ private slots:
         BoxAnswerer caixas({QMessageBox::Yes});
         Clicar(t);
         QVERIFY(!habilitadoNoMeio);
+        QVERIFY(!restaurarNoMeio);  // no restore on the connection in the middle of a clearing
+        QVERIFY(t.janela->btnRestaurarLimpeza->isEnabled());
         QCOMPARE(caixas.Texts(), (std::vector<std::string>{kPergunta, kSucesso}));
         QCOMPARE(Atualizacoes().size(), 1);
     }
