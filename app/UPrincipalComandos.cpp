@@ -3,12 +3,12 @@
 
 #include <QPushButton>
 
-#include "app/UComandoApagar.h"
 #include "app/UExportarGrade.h"
 #include "app/UPrincipal.h"
 #include "common/util.h"
 #include "data/UConfigSistemaQEL.h"
 #include "data/UJornalLimpezas.h"
+#include "data/ULimpezaMensagens.h"
 #include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
@@ -39,16 +39,17 @@ void TFPrincipal::ApagarMensagens() {
     });
     btnApagarMensagem->setEnabled(false);
     Screen::SetCursor(crHourGlass);
-    const std::string ids = ListaDeIds(lista);
     if (!ExportarGrade()) {
         MensagemInformacao("A exportação falhou: nenhuma mensagem foi apagada.");
         return;
     }
     const std::string lojasLeram = TConfigSistemaQEL::LojasLeram();
     try {
+        const std::vector<int64_t> ids = IdsDaLista(lista);
         const auto jornal = AbrirJornalDaLimpeza();
-        ApagarMensagensComCopia(*FConexao, *jornal, ids, lojasLeram);
+        const TResultadoLimpeza limpeza = ApagarMensagensComCopia(*FConexao, *jornal, ids, lojasLeram);
         MensagemInformacao("Todas as mensagens foram apagadas com sucesso.");
+        if (!limpeza.AvisoDaMarca.empty()) MensagemInformacao(limpeza.AvisoDaMarca);
     } catch (const std::exception& erro) {
         MensagemErro(std::string("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ") + erro.what());
     }

@@ -4,8 +4,12 @@
 #include <QtTest>
 #include <unistd.h>
 
-#include "app/UComandoApagar.h"
+#include <sstream>
+
+#include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
+#include "data/ULimpezaMensagens.h"
+#include "app/ModosLinhaDeComando.h"
 #include "platform/automation/Automation.h"
 #include "platform/sqlite/Sqlite.h"
 #include "platform/ui/Dialogs.h"
@@ -63,8 +67,6 @@ private slots:
         dados = std::make_unique<QTemporaryDir>();
         qputenv("XDG_DATA_HOME", dados->filePath("share").toUtf8());
     }
-    void cleanup() { AntesDeConfirmarLimpeza = nullptr; }
-
     // However the export fails once it has started, nothing is cleared and
     // the journal stays empty.
     void exportacaoQueFalhaNaoApagaNada_data() {
@@ -199,25 +201,33 @@ private slots:
     }
 
     // The server gone after the journal's commit and the UPDATE, before the
-    // store's commit: the record stays not applied and no product is cleared.
+    // store's commit: no product is cleared, and the record left "não
+    // aplicada" is found never applied at the next listing.
     void servidorMortoAntesDoCommit() {
-        ExcelRoteirizado excel;
         PrivateMariaDb proprio({"schema", "sample"});
-        JanelaDeTeste t(IniDaLoja(proprio, kLoja));
-        t.Mostrar();
+        datatest::ExecutableDirFixture pasta;
+        pasta.Write("sistema_qel.ini", IniDaLoja(proprio, kLoja));
         const SqlRows antes = proprio.Query("SELECT * FROM produto ORDER BY 1");
-        AntesDeConfirmarLimpeza = [&] { proprio.Kill(); };
-        BoxAnswerer caixas({QMessageBox::Yes});
-        t.janela->btnApagarMensagem->click();
-        QCOMPARE(caixas.Boxes().size(), size_t(2));
-        QVERIFY2(caixas.Boxes()[1].Text.starts_with(kFalha), caixas.Boxes()[1].Text.c_str());
+        {
+            const auto conexao = TDao::CriarConexao("ip");
+            TJornalLimpezas jornal;
+            TPassosDaLimpeza passos;
+            passos.AntesDeConfirmar = [&] { proprio.Kill(); };
+            QVERIFY_THROWS_EXCEPTION(EMyError, ApagarMensagensComCopia(*conexao, jornal, {10, 20, 30}, "*", passos));
+        }
         proprio.Restart();
         QCOMPARE(Linhas(proprio.Query("SELECT * FROM produto ORDER BY 1")), Linhas(antes));
-        TJornalLimpezas jornal;
-        const std::vector<TLimpeza> limpezas = jornal.Listar();
-        QCOMPARE(limpezas.size(), size_t(1));
-        QCOMPARE(limpezas[0].Estado, std::string(kLimpezaNaoAplicada));
-        QCOMPARE(jornal.Produtos(limpezas[0].Numero).size(), size_t(14));
+        {
+            TJornalLimpezas jornal;
+            const std::vector<TLimpeza> limpezas = jornal.Listar();
+            QCOMPARE(limpezas.size(), size_t(1));
+            QCOMPARE(limpezas[0].Estado, std::string(kLimpezaNaoAplicada));
+            QCOMPARE(jornal.Produtos(limpezas[0].Numero).size(), size_t(3));
+        }
+        std::ostringstream saida, erros;
+        QCOMPARE(ModoRestaurar({}, saida, erros), 0);
+        QVERIFY2(saida.str().find(kLimpezaNuncaAplicada) != std::string::npos, saida.str().c_str());
+        QCOMPARE(TJornalLimpezas().Listar()[0].Estado, std::string(kLimpezaNuncaAplicada));
     }
 };
 
