@@ -3,13 +3,13 @@
 
 #include <QPushButton>
 
-#include "app/UComandoApagar.h"
 #include "app/UExportarGrade.h"
 #include "app/UPrincipal.h"
 #include "app/URestaurar.h"
 #include "common/util.h"
 #include "data/UConfigSistemaQEL.h"
 #include "data/UJornalLimpezas.h"
+#include "data/ULimpezaMensagens.h"
 #include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
@@ -29,12 +29,9 @@ bool TFPrincipal::ExportarGrade() { return ::ExportarGrade(*dbgProdutos); }
 namespace {
 
 // Every product was cleared; only the journal's note that it was is missing.
-void AvisarLimpezaNaoMarcada(const ELimpezaNaoMarcada& erro) {
-    const std::string numero = std::to_string(erro.Numero);
-    MensagemAviso("A cópia do que foi apagado está guardada como limpeza " + numero +
-                  ", mas o diário de limpezas não conseguiu registrar que ela foi aplicada.\r\n"
-                  "Se precisar desfazer esta limpeza, use \"Restaurar limpeza...\" e escolha a limpeza " + numero +
-                  ".\r\nMotivo: " + erro.Motivo);
+void AvisarLimpezaNaoMarcada(const TResultadoLimpeza& limpeza) {
+    MensagemAviso(limpeza.AvisoDaMarca + "\r\nSe precisar desfazer esta limpeza, use \"Restaurar limpeza...\" e"
+                  " escolha a limpeza " + std::to_string(limpeza.Numero) + ".");
 }
 
 }  // namespace
@@ -55,19 +52,17 @@ bool TFPrincipal::ApagarMensagens() {
     btnApagarMensagem->setEnabled(false);
     btnRestaurarLimpeza->setEnabled(false);  // no restore in the middle of a clearing
     Screen::SetCursor(crHourGlass);
-    const std::string ids = ListaDeIds(lista);
     if (!ExportarGrade()) {
         MensagemInformacao("A exportação falhou: nenhuma mensagem foi apagada.");
         return false;
     }
     const std::string lojasLeram = TConfigSistemaQEL::LojasLeram();
     try {
+        const std::vector<int64_t> ids = IdsDaLista(lista);
         const auto jornal = AbrirJornalDaLimpeza();
-        ApagarMensagensComCopia(*FConexao, *jornal, ids, lojasLeram);
+        const TResultadoLimpeza limpeza = ApagarMensagensComCopia(*FConexao, *jornal, ids, lojasLeram);
         MensagemInformacao("Todas as mensagens foram apagadas com sucesso.");
-    } catch (const ELimpezaNaoMarcada& erro) {
-        MensagemInformacao("Todas as mensagens foram apagadas com sucesso.");
-        AvisarLimpezaNaoMarcada(erro);
+        if (!limpeza.AvisoDaMarca.empty()) AvisarLimpezaNaoMarcada(limpeza);
     } catch (const std::exception& erro) {
         MensagemErro(std::string("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ") + erro.what());
         return false;

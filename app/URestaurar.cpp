@@ -9,10 +9,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 
 #include "common/util.h"
 #include "data/UDao.h"
 #include "data/URestaurarLimpeza.h"
+#include "data/UServidorDaLoja.h"
 #include "platform/db/MyDac.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/Dialogs.h"
@@ -46,7 +48,7 @@ std::string Pergunta(const TLimpeza& l) {
 }  // namespace
 
 TFRestaurar::TFRestaurar(TMyConnection& conexao, QWidget* parent)
-    : QDialog(parent), FConexao(conexao), FJornal(std::make_unique<TJornalLimpezas>()) {
+    : QDialog(parent), FConexao(conexao), FJornal(TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Usar)) {
     setWindowTitle(QStringLiteral("Restaurar limpeza"));
     CriarControles();
     CarregarLimpezas();
@@ -91,9 +93,7 @@ void TFRestaurar::CriarControles() {
 
 void TFRestaurar::CarregarLimpezas() {
     const int64_t escolhido = NumeroEscolhido();
-    FLimpezas.clear();
-    for (TLimpeza& l : FJornal->Listar())
-        if (LimpezaDesteBanco(FConexao, l)) FLimpezas.push_back(std::move(l));
+    FLimpezas = LimpezasDestaLoja();
     std::sort(FLimpezas.begin(), FLimpezas.end(),
               [](const TLimpeza& a, const TLimpeza& b) { return a.Numero > b.Numero; });
     FNumeros.clear();
@@ -119,6 +119,21 @@ void TFRestaurar::CarregarLimpezas() {
     btnRestaurar->setEnabled(NumeroEscolhido() != 0);
 }
 
+std::vector<TLimpeza> TFRestaurar::LimpezasDestaLoja() {
+    if (!FJornal) return {};  // no clearing was ever made on this computer
+    TDao::GarantirConexao(FConexao);  // the server may have dropped it while the window sat idle
+    // A record left "não aplicada" is shown as the database says it went.
+    const std::map<int64_t, std::string> reais = ConferirLimpezasPendentes(FConexao, *FJornal);
+    const TIdentidadeServidor identidade = IdentidadeDoServidor(FConexao);
+    std::vector<TLimpeza> limpezas;
+    for (TLimpeza& l : FJornal->Listar()) {
+        if (!MesmaLoja(l, FConexao, identidade)) continue;
+        if (const auto real = reais.find(l.Numero); real != reais.end()) l.Estado = real->second;
+        limpezas.push_back(std::move(l));
+    }
+    return limpezas;
+}
+
 int64_t TFRestaurar::NumeroEscolhido() const {
     const QList<QTableWidgetItem*> escolhidos = grdLimpezas->selectedItems();
     if (escolhidos.isEmpty()) return 0;
@@ -136,10 +151,11 @@ void TFRestaurar::btnRestaurarClick() {
     {
         ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
         Screen::SetCursor(crHourGlass);
-        TDao::GarantirConexao(FConexao);  // the server may have dropped it while the window sat idle
+        TDao::GarantirConexao(FConexao);
         resultado = RestaurarLimpeza(FConexao, *FJornal, numero);
     }
     MensagemInformacao(ResumoDaRestauracao(numero, resultado));
+    if (!resultado.AvisoDaMarca.empty()) MensagemAviso(resultado.AvisoDaMarca);
     CarregarLimpezas();
     if (AoRestaurar) AoRestaurar();
 }

@@ -18,8 +18,8 @@ class TMyConnection;
 
 class TFRestaurar : public QDialog {
 public:
-    // Opens the journal (raises EJornalLimpezas when it cannot) and lists the
-    // clearings made on the connection's database.
+    // Opens the journal, if there is one (raises EJornalLimpezas when it
+    // cannot), and lists the clearings made on the connection's store.
     explicit TFRestaurar(TMyConnection& conexao, QWidget* parent = nullptr);
     ~TFRestaurar() override;
 
@@ -37,11 +37,12 @@ public:
 private:
     void CriarControles();
     void CarregarLimpezas();
+    std::vector<TLimpeza> LimpezasDestaLoja();
     void btnRestaurarClick();
     int64_t NumeroEscolhido() const;  // 0 when no row is chosen
 
     TMyConnection& FConexao;
-    std::unique_ptr<TJornalLimpezas> FJornal;
+    std::unique_ptr<TJornalLimpezas> FJornal;  // none when no clearing was ever made here
     std::vector<TLimpeza> FLimpezas;  // as listed, newest first
     std::vector<int64_t> FNumeros;
 };

@@ -7,6 +7,7 @@
 #include "data/UConnectionInfoClass.h"
 #include "data/UDao.h"
 #include "data/UIdentificacaoServidorClass.h"
+#include "data/UServidorDaLoja.h"
 #include "data/USituacaoArquivo.h"
 #include "platform/ini/IniFiles.h"
 
@@ -137,6 +138,24 @@ void ContarLista(TColetor& c, TMyConnection& conexao) {
     }
 }
 
+// Tables without transactions: FOR UPDATE and ROLLBACK do nothing there.
+void VerificarTransacoes(TColetor& c, TMyConnection& conexao) {
+    try {
+        std::string sem;
+        for (const TTabelaDaLoja& t : TabelasDaLoja(conexao))
+            if (!t.Transacional) sem += (sem.empty() ? "" : ", ") + t.Nome + " (" + t.Motor + ")";
+        if (sem.empty()) {
+            c.Info("produto, vexo_pbm_prod e identificacao_servidor guardam transações");
+            return;
+        }
+        c.Aviso("tabela(s) sem transações: " + sem + ". A limpeza e a restauração travam produto com LOCK TABLES"
+                " enquanto copiam e gravam; uma limpeza interrompida (queda de energia, conexão perdida) pode ficar"
+                " aplicada só em parte, mas o diário guarda a cópia antes, e --restaurar a devolve");
+    } catch (const std::exception& e) {
+        c.Erro(std::string("os motores das tabelas não puderam ser lidos: ") + e.what());
+    }
+}
+
 }  // namespace
 
 std::vector<TAchado> TVerificacao::Executar() {
@@ -147,6 +166,7 @@ std::vector<TAchado> TVerificacao::Executar() {
     VerificarFilial(c);
     if (conexao) {
         VerificarIndice(c, *conexao);
+        VerificarTransacoes(c, *conexao);
         ContarLista(c, *conexao);
     } else {
         c.Erro("sem conexão: o índice de vexo_pbm_prod e a lista não foram verificados");

@@ -1,11 +1,17 @@
 // What the clearing keeps before it clears: the window offscreen over a
 // private MariaDB with the general log on, the journal in a data folder of
 // each test's own.
+#include <QTableWidget>
 #include <QtTest>
 #include <unistd.h>
 
-#include "app/UComandoApagar.h"
+#include <sstream>
+
+#include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
+#include "data/ULimpezaMensagens.h"
+#include "app/ModosLinhaDeComando.h"
+#include "app/URestaurar.h"
 #include "platform/automation/Automation.h"
 #include "platform/sqlite/Sqlite.h"
 #include "platform/ui/Dialogs.h"
@@ -63,8 +69,6 @@ private slots:
         RecarregarAmostra(*db);
         dados = DadosProprios();
     }
-    void cleanup() { AntesDeConfirmarLimpeza = nullptr; }
-
     // However the export fails once it has started, nothing is cleared and
     // the journal stays empty.
     void exportacaoQueFalhaNaoApagaNada_data() {
@@ -228,52 +232,65 @@ private slots:
         ExcelRoteirizado excel;
         JanelaDeTeste t(IniDaLoja(*db, kLoja));
         t.Mostrar();
-        std::unique_ptr<SqliteDatabase> outro;
-        std::unique_ptr<SqliteTransaction> bloqueio;
-        AntesDeConfirmarLimpeza = [&] {
-            outro = std::make_unique<SqliteDatabase>(Caminho(), 0);
-            bloqueio = std::make_unique<SqliteTransaction>(*outro);
-            outro->Exec("UPDATE limpeza SET usuario = usuario");
-        };
+        // The journal refuses exactly the mark "aplicada", as a failing disk
+        // would at that write.
+        { TJornalLimpezas criar; }
+        SqliteDatabase(Caminho(), 0).Exec("CREATE TRIGGER falha BEFORE UPDATE OF estado ON limpeza"
+                                          " WHEN NEW.estado = 'aplicada' BEGIN SELECT RAISE(FAIL, 'disk I/O error'); END");
         BoxAnswerer caixas({QMessageBox::Yes});
         t.janela->btnApagarMensagem->click();
-        bloqueio.reset();
-        outro.reset();
         QCOMPARE(caixas.Boxes().size(), size_t(3));
         QCOMPARE(caixas.Boxes()[1].Text, std::string(kSucesso));
         QCOMPARE(caixas.Boxes()[1].Caption, std::string("Informação..."));
         const ShownBox& aviso = caixas.Boxes()[2];
         QCOMPARE(aviso.Caption, std::string("Aviso..."));
         QCOMPARE(aviso.Style, 48);
-        QVERIFY2(aviso.Text.starts_with("A cópia do que foi apagado está guardada como limpeza 1,"), aviso.Text.c_str());
-        QVERIFY2(aviso.Text.find("Motivo: ") != std::string::npos, aviso.Text.c_str());
+        QVERIFY2(aviso.Text.starts_with("As mensagens foram apagadas e a cópia está guardada como a limpeza número 1,"),
+                 aviso.Text.c_str());
+        QVERIFY2(aviso.Text.find("disk I/O error") != std::string::npos, aviso.Text.c_str());
+        QVERIFY2(aviso.Text.find("\"Restaurar limpeza...\" e escolha a limpeza 1.") != std::string::npos,
+                 aviso.Text.c_str());
         QCOMPARE(db->Query("SELECT COUNT(*) FROM produto WHERE produto_id IN(" + std::string(kListados) +
                            ") AND msgvenda IS NULL AND lojas_leram = '*'")[0][0].value(),
                  std::string("14"));
         QCOMPARE(TJornalLimpezas().Produtos(1).size(), size_t(14));
         QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 0"));  // reloaded
+
+        // The restore dialog lists the record as the store shows it went.
+        SqliteDatabase(Caminho(), 0).Exec("DROP TRIGGER falha");
+        const auto conexao = TDao::CriarConexao("ip");
+        TFRestaurar dialogo(*conexao);
+        QCOMPARE(dialogo.grdLimpezas->item(0, 4)->text(), QString(kLimpezaAplicada));
     }
 
     // The server gone after the journal's commit and the UPDATE, before the
-    // store's commit: the record stays not applied and no product is cleared.
+    // store's commit: no product is cleared, and the record left "não
+    // aplicada" is found never applied at the next listing.
     void servidorMortoAntesDoCommit() {
-        ExcelRoteirizado excel;
         PrivateMariaDb proprio({"schema", "sample"});
-        JanelaDeTeste t(IniDaLoja(proprio, kLoja));
-        t.Mostrar();
+        datatest::ExecutableDirFixture pasta;
+        pasta.Write("sistema_qel.ini", IniDaLoja(proprio, kLoja));
         const SqlRows antes = proprio.Query("SELECT * FROM produto ORDER BY 1");
-        AntesDeConfirmarLimpeza = [&] { proprio.Kill(); };
-        BoxAnswerer caixas({QMessageBox::Yes});
-        t.janela->btnApagarMensagem->click();
-        QCOMPARE(caixas.Boxes().size(), size_t(2));
-        QVERIFY2(caixas.Boxes()[1].Text.starts_with(kFalha), caixas.Boxes()[1].Text.c_str());
+        {
+            const auto conexao = TDao::CriarConexao("ip");
+            TJornalLimpezas jornal;
+            TPassosDaLimpeza passos;
+            passos.AntesDeConfirmar = [&] { proprio.Kill(); };
+            QVERIFY_THROWS_EXCEPTION(EMyError, ApagarMensagensComCopia(*conexao, jornal, {10, 20, 30}, "*", passos));
+        }
         proprio.Restart();
         QCOMPARE(Linhas(proprio.Query("SELECT * FROM produto ORDER BY 1")), Linhas(antes));
-        TJornalLimpezas jornal;
-        const std::vector<TLimpeza> limpezas = jornal.Listar();
-        QCOMPARE(limpezas.size(), size_t(1));
-        QCOMPARE(limpezas[0].Estado, std::string(kLimpezaNaoAplicada));
-        QCOMPARE(jornal.Produtos(limpezas[0].Numero).size(), size_t(14));
+        {
+            TJornalLimpezas jornal;
+            const std::vector<TLimpeza> limpezas = jornal.Listar();
+            QCOMPARE(limpezas.size(), size_t(1));
+            QCOMPARE(limpezas[0].Estado, std::string(kLimpezaNaoAplicada));
+            QCOMPARE(jornal.Produtos(limpezas[0].Numero).size(), size_t(3));
+        }
+        std::ostringstream saida, erros;
+        QCOMPARE(ModoRestaurar({}, saida, erros), 0);
+        QVERIFY2(saida.str().find(kLimpezaNuncaAplicada) != std::string::npos, saida.str().c_str());
+        QCOMPARE(TJornalLimpezas().Listar()[0].Estado, std::string(kLimpezaNuncaAplicada));
     }
 };
 

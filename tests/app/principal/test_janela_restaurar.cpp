@@ -4,10 +4,10 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include "app/UComandoApagar.h"
 #include "app/URestaurar.h"
 #include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
+#include "data/ULimpezaMensagens.h"
 #include "platform/sqlite/Sqlite.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
@@ -15,8 +15,8 @@
 #include "tests/support/BoxAnswerer.h"
 
 namespace {
-const char kListados[] = "10,20,30,30,75,70,80,90,110,130,140,150,170,180,190";
-const char kRestaurouTudo[] = "Limpeza 1: 14 produto(s) restaurado(s), 0 mantido(s) por já terem mensagem.";
+const std::vector<int64_t> kListados = {10, 20, 30, 30, 75, 70, 80, 90, 110, 130, 140, 150, 170, 180, 190};
+const char kRestaurouTudo[] = "Limpeza 1: 14 produto(s) restaurado(s); total 14.";
 
 QStringList Celulas(const QTableWidget& grade, int linha) {
     QStringList celulas;
@@ -36,7 +36,7 @@ class TestJanelaRestaurar : public QObject {
     QStringList Todos() const { return TodosOsProdutos(*db); }
     int64_t Apagar() {
         TJornalLimpezas jornal;
-        return ApagarMensagensComCopia(*conexao, jornal, kListados, "*");
+        return ApagarMensagensComCopia(*conexao, jornal, kListados, "*").Numero;
     }
     std::string Estado(int64_t numero) { return TJornalLimpezas().Limpeza(numero)->Estado; }
 
@@ -55,8 +55,9 @@ private slots:
     }
     void cleanup() { conexao.reset(); }
 
-    // Only this database's clearings, newest first, the newest chosen; with
-    // none, the dialog says so and offers nothing to restore.
+    // Only this store's clearings, newest first, the newest chosen; with
+    // none (no journal at all), the dialog says so, offers nothing to
+    // restore and creates no journal.
     void listaAsDesteBancoAMaisNovaPrimeiro() {
         {
             TFRestaurar vazio(*conexao);
@@ -66,12 +67,13 @@ private slots:
                                                           QString::fromStdString(db->Database())),
                      qPrintable(vazio.lblLimpezas->text()));
         }
+        QVERIFY(!QFile::exists(QString::fromStdString(TJornalLimpezas::CaminhoPadrao())));
         Apagar();
         Apagar();
         Apagar();
         {
             SqliteDatabase jornal(TJornalLimpezas::CaminhoPadrao(), 0);
-            jornal.Exec("UPDATE limpeza SET banco = 'outra' WHERE numero = 2;"
+            jornal.Exec("UPDATE limpeza SET identidade = 'outro:3306/loja' WHERE numero = 2;"
                         " UPDATE limpeza SET momento = '2026-03-04 05:06:07' WHERE numero = 3");
         }
         TFRestaurar dialogo(*conexao);
