@@ -13,6 +13,7 @@
 #include "data/ULimpezaMensagens.h"
 #include "platform/sqlite/Sqlite.h"
 #include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/MySqlFront.h"
 
 namespace {
 const std::vector<int64_t> kListados = {10, 20, 30, 30, 75, 70, 80, 90, 110, 130, 140, 150, 170, 180, 190};
@@ -40,6 +41,7 @@ class TestRestaurar : public QObject {
     std::unique_ptr<PrivateMariaDb> db;
     std::unique_ptr<QTemporaryDir> dados;
     std::unique_ptr<datatest::ExecutableDirFixture> pasta;
+    std::unique_ptr<MySqlFront> frente;  // greets as MySQL 8.0 does: no bulk execution
 
     // Every product, every column, NULL told from empty.
     QStringList Todos() const {
@@ -59,7 +61,10 @@ class TestRestaurar : public QObject {
     }
 
 private slots:
-    void initTestCase() { db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema"}); }
+    void initTestCase() {
+        db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema"});
+        frente = std::make_unique<MySqlFront>(db->Port(), MySqlGreeting{"8.0.36", "mysql_native_password"});
+    }
     void init() {
         db->Exec("SET GLOBAL max_allowed_packet = 16777216; ALTER TABLE produto ENGINE = InnoDB;"
                  " DELETE FROM vexo_pbm_prod; DELETE FROM produto; DELETE FROM identificacao_servidor");
@@ -74,10 +79,23 @@ private slots:
         pasta->Write("sistema_qel.ini", IniDaLoja(*db));
     }
 
+    // The server kinds the byte-for-byte cases run on.
+    void servidores() {
+        QTest::addColumn<bool>("mysql");
+        QTest::newRow("MariaDB") << false;
+        QTest::newRow("MySQL 8") << true;
+    }
+    void Servidor() {
+        QFETCH(bool, mysql);
+        if (mysql) Configurar("127.0.0.1:" + QByteArray::number(frente->Port()));
+    }
+
     // Everything back byte for byte but the product that has a message
     // again; a second restore is refused and changes nothing, even when
     // asked again.
+    void restauraOQueFoiApagado_data() { servidores(); }
     void restauraOQueFoiApagado() {
+        Servidor();
         const QStringList antes = Todos();
         QCOMPARE(Apagar().Numero, int64_t(1));
         QVERIFY(Todos() != antes);
@@ -104,14 +122,16 @@ private slots:
         const Saida lista = Restaurar({});
         QCOMPARE(lista.status, 0);
         QVERIFY2(Contem(lista.texto, Diario()), lista.texto.c_str());
-        QVERIFY2(Contem(lista.texto, db->Database() + "@127.0.0.1:" + std::to_string(db->Port())), lista.texto.c_str());
+        QVERIFY2(Contem(lista.texto, db->Database() + "@127.0.0.1:"), lista.texto.c_str());
         QVERIFY2(Contem(lista.texto, "14  restaurada"), lista.texto.c_str());
     }
 
     // Clear, restore, a campaign changes the messages, clear again:
     // clearing 1 cannot bring its old texts back, clearing 2 brings the
     // campaign's.
+    void restauracaoVelhaRecusada_data() { servidores(); }
     void restauracaoVelhaRecusada() {
+        Servidor();
         Apagar();
         QCOMPARE(Restaurar({"1"}).status, 0);
         db->Exec("UPDATE produto SET msgvenda = CONCAT('Campanha: ', produto_id) WHERE produto_id IN (10, 30, 70)");
