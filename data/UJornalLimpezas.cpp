@@ -160,6 +160,10 @@ void CriarArquivo(const std::string& caminho, bool doSistema) {
     }
     VerificarPasta(caminho, pasta, doSistema);
     const int fd = open(caminho.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, doSistema ? 0660 : 0600);
+    // Every member of the folder's group writes the computer's journal,
+    // whatever the umask of whoever cleared first.
+    struct stat st {};
+    if (fd >= 0 && doSistema && fstat(fd, &st) == 0 && st.st_uid == geteuid()) fchmod(fd, 0660);
     if (fd < 0) {
         if (errno == ELOOP)
             Recusar(caminho, "o arquivo é um link simbólico, e o diário nunca é aberto por um link. Remova o"
