@@ -384,6 +384,25 @@ private slots:
         QVERIFY2(Contem(s.erros, "Uso:"), s.erros.c_str());
     }
 
+    // Old clearings are pruned at the next clearing, except the newest one
+    // of a product; each message text is stored once.
+    void retencao() {
+        Apagar({10, 20});
+        Apagar({10});
+        Apagar({10});
+        {
+            SqliteDatabase jornal(Diario(), 0);
+            jornal.Exec("UPDATE limpeza SET momento = datetime('now', 'localtime', '-200 days')");
+            QCOMPARE(jornal.QueryInt("SELECT COUNT(*) FROM mensagem"), int64_t(2));
+        }
+        Apagar({10});
+        std::vector<int64_t> restam;
+        for (const TLimpeza& l : TJornalLimpezas().Listar()) restam.push_back(l.Numero);
+        QCOMPARE(restam, (std::vector<int64_t>{4, 1}));  // 1 is still the newest clearing of product 20
+        SqliteDatabase jornal(Diario(), 0);
+        QCOMPARE(jornal.QueryInt("SELECT COUNT(*) FROM produto_limpo"), int64_t(3));
+    }
+
     // --mostrar prints what the clearing removed, product by product.
     void mostrar() {
         Apagar();
