@@ -223,9 +223,16 @@ bool MesmaLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const TIde
     return limpeza.Identidade == identidade.Chave && limpeza.Cnpj == identidade.Cnpj;
 }
 
+namespace {
+// The folder's path without "." and ".." steps or a trailing "/".
+std::filesystem::path Normal(const std::string& pasta) {
+    std::filesystem::path caminho = std::filesystem::path(pasta).lexically_normal();
+    return caminho.has_filename() ? caminho : caminho.parent_path();
+}
+}  // namespace
+
 TLocalDiario LocalDoDiario(const std::string& pastaDoExecutavel) {
-    namespace fs = std::filesystem;
-    if (fs::path(pastaDoExecutavel).lexically_normal() == fs::path(DeploySettings::PastaDoPrograma).lexically_normal())
+    if (Normal(pastaDoExecutavel) == Normal(DeploySettings::PastaDoPrograma))
         return {DeploySettings::PastaDiarioSistema, true};
     const QString dados = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return {(dados + QStringLiteral("/apagar-mensagem-venda")).toStdString(), false};

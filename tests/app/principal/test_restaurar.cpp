@@ -403,6 +403,25 @@ private slots:
         QCOMPARE(jornal.QueryInt("SELECT COUNT(*) FROM produto_limpo"), int64_t(3));
     }
 
+    // The installed program keeps the computer's journal; from anywhere
+    // else, the user's own.
+    void localDoDiario_data() {
+        QTest::addColumn<QString>("executavel");
+        QTest::addColumn<bool>("doSistema");
+        QTest::newRow("pacote") << "/opt/apagar-mensagem-venda" << true;
+        QTest::newRow("pacote, barra no fim") << "/opt/apagar-mensagem-venda/" << true;
+        QTest::newRow("outra pasta de nome parecido") << "/opt/apagar-mensagem-venda-velho" << false;
+        QTest::newRow("árvore de build") << "/home/loja/build/app" << false;
+    }
+    void localDoDiario() {
+        QFETCH(QString, executavel);
+        QFETCH(bool, doSistema);
+        const TLocalDiario local = LocalDoDiario(executavel.toStdString());
+        QCOMPARE(local.DoSistema, doSistema);
+        QCOMPARE(local.Pasta, doSistema ? std::string("/var/lib/apagar-mensagem-venda")
+                                        : dados->filePath("share/apagar-mensagem-venda").toStdString());
+    }
+
     // --mostrar prints what the clearing removed, product by product.
     void mostrar() {
         Apagar();
