@@ -160,6 +160,10 @@ void CriarArquivo(const std::string& caminho, bool doSistema) {
     }
     VerificarPasta(caminho, pasta, doSistema);
     const int fd = open(caminho.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, doSistema ? 0660 : 0600);
+    // Every member of the folder's group writes the computer's journal,
+    // whatever the umask of whoever cleared first.
+    struct stat st {};
+    if (fd >= 0 && doSistema && fstat(fd, &st) == 0 && st.st_uid == geteuid()) fchmod(fd, 0660);
     if (fd < 0) {
         if (errno == ELOOP)
             Recusar(caminho, "o arquivo é um link simbólico, e o diário nunca é aberto por um link. Remova o"
@@ -219,9 +223,16 @@ bool MesmaLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const TIde
     return limpeza.Identidade == identidade.Chave && limpeza.Cnpj == identidade.Cnpj;
 }
 
+namespace {
+// The folder's path without "." and ".." steps or a trailing "/".
+std::filesystem::path Normal(const std::string& pasta) {
+    std::filesystem::path caminho = std::filesystem::path(pasta).lexically_normal();
+    return caminho.has_filename() ? caminho : caminho.parent_path();
+}
+}  // namespace
+
 TLocalDiario LocalDoDiario(const std::string& pastaDoExecutavel) {
-    namespace fs = std::filesystem;
-    if (fs::path(pastaDoExecutavel).lexically_normal() == fs::path(DeploySettings::PastaDoPrograma).lexically_normal())
+    if (Normal(pastaDoExecutavel) == Normal(DeploySettings::PastaDoPrograma))
         return {DeploySettings::PastaDiarioSistema, true};
     const QString dados = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return {(dados + QStringLiteral("/apagar-mensagem-venda")).toStdString(), false};

@@ -106,29 +106,42 @@ private slots:
         dialogo.AoRestaurar = [&] { ++avisos; };
         std::vector<QMessageBox::StandardButton> respostas;
         if (resposta != QMessageBox::NoButton) respostas.push_back(QMessageBox::StandardButton(resposta));
-        BoxAnswerer caixas(respostas);
-        dialogo.btnRestaurar->click();
+        std::vector<ShownBox> caixas;
+        {
+            BoxAnswerer respondendo(respostas);
+            dialogo.btnRestaurar->click();
+            caixas = respondendo.Boxes();
+        }
 
-        const ShownBox& pergunta = caixas.Boxes().at(0);
+        const ShownBox& pergunta = caixas.at(0);
         QVERIFY2(pergunta.Text.starts_with("Deseja realmente restaurar a limpeza 1, feita em "), pergunta.Text.c_str());
         QCOMPARE(pergunta.Caption, std::string("Confirmação..."));
         QCOMPARE(pergunta.Style, 292);
         QCOMPARE(pergunta.DefaultButton, QMessageBox::No);
         if (resposta != QMessageBox::Yes) {
-            QCOMPARE(caixas.Boxes().size(), size_t(1));
+            QCOMPARE(caixas.size(), size_t(1));
             QCOMPARE(Todos(), apagado);
             QCOMPARE(Estado(1), std::string(kLimpezaAplicada));
             QCOMPARE(avisos, 0);
             return;
         }
-        QCOMPARE(caixas.Boxes().size(), size_t(2));
-        QCOMPARE(caixas.Boxes()[1].Text, std::string(kRestaurouTudo));
-        QCOMPARE(caixas.Boxes()[1].Caption, std::string("Informação..."));
+        QCOMPARE(caixas.size(), size_t(2));
+        QCOMPARE(caixas[1].Text, std::string(kRestaurouTudo));
+        QCOMPARE(caixas[1].Caption, std::string("Informação..."));
         QCOMPARE(Todos(), original);
         QCOMPARE(Estado(1), std::string(kLimpezaRestaurada));
         QCOMPARE(dialogo.grdLimpezas->item(0, 4)->text(), QString(kLimpezaRestaurada));
         QCOMPARE(avisos, 1);
         QCOMPARE(Screen::Cursor(), int(crDefault));
+
+        // Again: refused, in the default error report; nothing changes.
+        BoxAnswerer outra({QMessageBox::Yes});
+        dialogo.btnRestaurar->click();
+        QCOMPARE(outra.Boxes().size(), size_t(2));
+        QCOMPARE(outra.Boxes()[1].Style, 16);
+        QVERIFY2(outra.Boxes()[1].Text.find("já foi restaurada") != std::string::npos, outra.Boxes()[1].Text.c_str());
+        QCOMPARE(Todos(), original);
+        QCOMPARE(avisos, 1);
     }
 
     // A restore that fails goes to the default error report; the dialog

@@ -13,6 +13,7 @@
 #include "data/ULimpezaMensagens.h"
 #include "platform/sqlite/Sqlite.h"
 #include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/MySqlFront.h"
 
 namespace {
 const std::vector<int64_t> kListados = {10, 20, 30, 30, 75, 70, 80, 90, 110, 130, 140, 150, 170, 180, 190};
@@ -40,6 +41,7 @@ class TestRestaurar : public QObject {
     std::unique_ptr<PrivateMariaDb> db;
     std::unique_ptr<QTemporaryDir> dados;
     std::unique_ptr<datatest::ExecutableDirFixture> pasta;
+    std::unique_ptr<MySqlFront> frente;  // greets as MySQL 8.0 does: no bulk execution
 
     QStringList Todos() const { return TodosOsProdutos(*db); }
     TResultadoLimpeza Apagar(const std::vector<int64_t>& ids = kListados, const TPassosDaLimpeza& passos = {}) {
@@ -54,8 +56,22 @@ class TestRestaurar : public QObject {
         pasta->Write("sistema_qel.ini", ini);
     }
 
+    // The server kinds the byte-for-byte cases run on.
+    void servidores() {
+        QTest::addColumn<bool>("mysql");
+        QTest::newRow("MariaDB") << false;
+        QTest::newRow("MySQL 8") << true;
+    }
+    void Servidor() {
+        QFETCH(bool, mysql);
+        if (mysql) Configurar("127.0.0.1:" + QByteArray::number(frente->Port()));
+    }
+
 private slots:
-    void initTestCase() { db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema"}); }
+    void initTestCase() {
+        db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema"});
+        frente = std::make_unique<MySqlFront>(db->Port(), MySqlGreeting{"8.0.36", "mysql_native_password"});
+    }
     void init() {
         db->Exec("SET GLOBAL max_allowed_packet = 16777216; ALTER TABLE produto ENGINE = InnoDB;"
                  " DELETE FROM vexo_pbm_prod; DELETE FROM produto; DELETE FROM identificacao_servidor");
@@ -72,7 +88,9 @@ private slots:
     // Everything back byte for byte but the product that has a message
     // again; a second restore is refused and changes nothing, even when
     // asked again.
+    void restauraOQueFoiApagado_data() { servidores(); }
     void restauraOQueFoiApagado() {
+        Servidor();
         const QStringList antes = Todos();
         QCOMPARE(Apagar().Numero, int64_t(1));
         QVERIFY(Todos() != antes);
@@ -99,14 +117,16 @@ private slots:
         const Saida lista = Restaurar({});
         QCOMPARE(lista.status, 0);
         QVERIFY2(Contem(lista.texto, Diario()), lista.texto.c_str());
-        QVERIFY2(Contem(lista.texto, db->Database() + "@127.0.0.1:" + std::to_string(db->Port())), lista.texto.c_str());
+        QVERIFY2(Contem(lista.texto, db->Database() + "@127.0.0.1:"), lista.texto.c_str());
         QVERIFY2(Contem(lista.texto, "14  restaurada"), lista.texto.c_str());
     }
 
     // Clear, restore, a campaign changes the messages, clear again:
     // clearing 1 cannot bring its old texts back, clearing 2 brings the
     // campaign's.
+    void restauracaoVelhaRecusada_data() { servidores(); }
     void restauracaoVelhaRecusada() {
+        Servidor();
         Apagar();
         QCOMPARE(Restaurar({"1"}).status, 0);
         db->Exec("UPDATE produto SET msgvenda = CONCAT('Campanha: ', produto_id) WHERE produto_id IN (10, 30, 70)");
@@ -357,6 +377,44 @@ private slots:
         const Saida s = Restaurar(args);
         QCOMPARE(s.status, 2);
         QVERIFY2(Contem(s.erros, "Uso:"), s.erros.c_str());
+    }
+
+    // Old clearings are pruned at the next clearing, except the newest one
+    // of a product; each message text is stored once.
+    void retencao() {
+        Apagar({10, 20});
+        Apagar({10});
+        Apagar({10});
+        {
+            SqliteDatabase jornal(Diario(), 0);
+            jornal.Exec("UPDATE limpeza SET momento = datetime('now', 'localtime', '-200 days')");
+            QCOMPARE(jornal.QueryInt("SELECT COUNT(*) FROM mensagem"), int64_t(2));
+        }
+        Apagar({10});
+        std::vector<int64_t> restam;
+        for (const TLimpeza& l : TJornalLimpezas().Listar()) restam.push_back(l.Numero);
+        QCOMPARE(restam, (std::vector<int64_t>{4, 1}));  // 1 is still the newest clearing of product 20
+        SqliteDatabase jornal(Diario(), 0);
+        QCOMPARE(jornal.QueryInt("SELECT COUNT(*) FROM produto_limpo"), int64_t(3));
+    }
+
+    // The installed program keeps the computer's journal; from anywhere
+    // else, the user's own.
+    void localDoDiario_data() {
+        QTest::addColumn<QString>("executavel");
+        QTest::addColumn<bool>("doSistema");
+        QTest::newRow("pacote") << "/opt/apagar-mensagem-venda" << true;
+        QTest::newRow("pacote, barra no fim") << "/opt/apagar-mensagem-venda/" << true;
+        QTest::newRow("outra pasta de nome parecido") << "/opt/apagar-mensagem-venda-velho" << false;
+        QTest::newRow("árvore de build") << "/home/loja/build/app" << false;
+    }
+    void localDoDiario() {
+        QFETCH(QString, executavel);
+        QFETCH(bool, doSistema);
+        const TLocalDiario local = LocalDoDiario(executavel.toStdString());
+        QCOMPARE(local.DoSistema, doSistema);
+        QCOMPARE(local.Pasta, doSistema ? std::string("/var/lib/apagar-mensagem-venda")
+                                        : dados->filePath("share/apagar-mensagem-venda").toStdString());
     }
 
     // --mostrar prints what the clearing removed, product by product.
