@@ -77,7 +77,7 @@ std::unique_ptr<TMyConnection> TDao::CriarConexao(const std::string& secao) {
     } catch (const EMyError& e) {
         throw FalhaDeConexao(e, config.Servidor, onde, ProblemaDaConfiguracao(secao));
     } catch (const EConvertError& e) {
-        throw EConvertError(e.Message + ".\nCorrija a chave \"local\" d" + onde.substr(2) +
+        throw EConvertError(e.Message + ".\nCorrija a chave \"local\" da seção [" + secao + "] de " + CaminhoIni() +
                             " e rode no terminal \"apagar-mensagem-venda --verificar\".");
     }
 }
