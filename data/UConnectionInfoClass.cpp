@@ -133,6 +133,9 @@ TMyConnection& TConnectionInfo::GetConnection() {
         } catch (const EMyError& e) {
             if (!primeira) primeira = e;
             if (!OutroEnderecoPodeResponder(e.ErrorCode)) break;
+        } catch (const EConvertError& e) {
+            throw EConvertError(e.Message + ".\nCorrija a chave \"DatabaseIP\" da seção [connection] de " +
+                                ConfigFilePath() + " e rode no terminal \"apagar-mensagem-venda --verificar\".");
         }
     }
     std::string onde = "a seção [connection] de " + ConfigFilePath();

@@ -1,6 +1,7 @@
 #include "data/UVerificacao.h"
 
 #include <memory>
+#include <optional>
 
 #include "data/UConfigSistemaQEL.h"
 #include "data/UConfiguraConexaoBase.h"
@@ -50,6 +51,18 @@ void Protegido(TColetor& c, const char* oQue, F&& verificar) {
     }
 }
 
+// A server text split as the connection splits it; a port that is not a
+// number of 1 to 65535 is an error of the file, named by onde. The host and
+// port found, or nothing.
+std::optional<THostPorta> VerificarServidor(TColetor& c, const std::string& servidor, const std::string& onde) {
+    try {
+        return TConfiguraConexaoBase::SepararPorta(servidor);
+    } catch (const EConvertError& e) {
+        c.Erro(onde + ": " + e.Message + ". Corrija o valor no arquivo.");
+        return std::nullopt;
+    }
+}
+
 // One settings file: its path and state; a warning when every user of the
 // machine may read the password it holds. True when it was read.
 bool VerificarArquivo(TColetor& c, const std::string& caminho, const std::string& secaoSenha,
@@ -78,6 +91,8 @@ void VerificarArquivos(TColetor& c) {
     const TConnectionInfo& info = TConnectionInfo::Instance();
     c.Info("connection.conf: servidor " + info.GetDatabaseIP() + ", banco " + info.GetDatabasename() +
            ", usuário " + info.GetUsuario() + " (para a identificação do servidor)");
+    VerificarServidor(c, info.GetDatabaseIP(),
+                      TConnectionInfo::ConfigFilePath() + ", chave \"DatabaseIP\" da seção [connection]");
 }
 
 std::string TextoDaSenha(TOrigemSenha origem) {
@@ -89,24 +104,13 @@ std::string TextoDaSenha(TOrigemSenha origem) {
     return "senha: a chave \"senha\" não pôde ser desembaralhada; usada a senha reserva da instalação";
 }
 
-// The server text of "local", split as the connection splits it; a port
-// that is not a number of 1 to 65535 is an error of the file.
-void VerificarServidor(TColetor& c, const std::string& servidor) {
-    THostPorta hostPorta;
-    try {
-        hostPorta = TConfiguraConexaoBase::SepararPorta(servidor);
-    } catch (const EConvertError& e) {
-        c.Erro(TDao::CaminhoIni() + ", chave \"local\" da seção [" + kSecao + "]: " + e.Message +
-               ". Corrija o valor no arquivo.");
-        return;
-    }
-    const std::string host = hostPorta.Host.empty() ? "(vazio: vale localhost)" : hostPorta.Host;
-    c.Info("servidor: " + host + ", porta " + std::to_string(hostPorta.Porta) + " (TCP)");
-}
-
 void VerificarConfiguracao(TColetor& c) {
     const TConfiguracaoConexao config = TDao::LerConfiguracao(kSecao);
-    VerificarServidor(c, config.Servidor);
+    const std::string onde = TDao::CaminhoIni() + ", chave \"local\" da seção [" + kSecao + "]";
+    if (const std::optional<THostPorta> hostPorta = VerificarServidor(c, config.Servidor, onde)) {
+        const std::string host = hostPorta->Host.empty() ? "(vazio: vale localhost)" : hostPorta->Host;
+        c.Info("servidor: " + host + ", porta " + std::to_string(hostPorta->Porta) + " (TCP)");
+    }
     c.Info("banco: " + config.Banco);
     c.Info("usuário: " + config.Usuario);
     const TOrigemSenha origem = TDao::OrigemDaSenha(kSecao);

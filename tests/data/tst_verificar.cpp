@@ -145,6 +145,9 @@ void TestVerificar::configuracoesQuebradas_data() {
     const char* const local = "ERRO: %1/sistema_qel.ini, chave \"local\" da seção [ip]: ";
     for (const char* servidor : {"dbserver:abc", "dbserver:99999", "dbserver:0", "db1:81:2", "[::1", "db1:81x"})
         QTest::newRow(servidor) << QString("local:") + servidor << local + QString("%3");
+    QTest::newRow("connection.conf with a bad port")
+        << "conf-porta" << "ERRO: %1/connection.conf, chave \"DatabaseIP\" da seção [connection]: A porta do servidor "
+                           "\"127.0.0.1:abc\" não é um número de 1 a 65535. Corrija o valor no arquivo.";
     const char* const fifo = ": não é um arquivo comum (é um pipe, um dispositivo ou um socket) e não foi aberto";
     QTest::newRow("sistema_qel.ini a named pipe") << "fifo-ini" << "ERRO: %1/sistema_qel.ini" + QString(fifo);
     QTest::newRow("connection.conf a named pipe") << "fifo-conf" << "ERRO: %1/connection.conf" + QString(fifo);
@@ -170,6 +173,8 @@ void TestVerificar::configuracoesQuebradas() {
         QFile::remove(arquivo);
         QCOMPARE(mkfifo(arquivo.toLocal8Bit().constData(), 0600), 0);
     }
+    if (caso == "conf-porta")
+        WriteFile(Caminho("connection.conf"), "[connection]\r\nDatabaseIP=" + Hex("127.0.0.1:abc") + "\r\n");
     if (caso == "pasta-conf") {
         QFile::remove(Caminho("connection.conf"));
         QDir(pasta_->path()).mkdir("connection.conf");
