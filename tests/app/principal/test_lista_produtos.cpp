@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include "app/UPrincipal.h"
+#include "data/UListaProdutos.h"
 #include "data/UAjustesSessao.h"
 #include "data/UDao.h"
 #include "platform/sys/ScopeGuard.h"
