@@ -1,5 +1,6 @@
 #include "data/UVerificacao.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -107,10 +108,13 @@ void VerificarFilial(TColetor& c) {
     }
 }
 
+// Seconds with two decimals and the decimal comma ("1,25").
 std::string Segundos(std::chrono::steady_clock::duration duracao) {
     char texto[32];
-    std::snprintf(texto, sizeof texto, "%.1f", std::chrono::duration<double>(duracao).count());
-    return texto;
+    std::snprintf(texto, sizeof texto, "%.2f", std::chrono::duration<double>(duracao).count());
+    std::string segundos = texto;
+    std::replace(segundos.begin(), segundos.end(), '.', ',');
+    return segundos;
 }
 
 // Without the index the list's join may scan vexo_pbm_prod once per block

@@ -211,7 +211,7 @@ void TestVerificar::semIndiceCronometraALista() {
         [&] { db_->Exec("CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id)"); });
     const Saida saida = Executar();
     QVERIFY2(saida.Status == 0, saida.Texto.c_str());
-    const QRegularExpression tempo("\\nAVISO: vexo_pbm_prod não tem índice em produto_id: a lista levou [0-9]+\\.[0-9] s"
+    const QRegularExpression tempo("\\nAVISO: vexo_pbm_prod não tem índice em produto_id: a lista levou [0-9]+,[0-9]{2} s"
                                    " neste servidor, .*crie o índice no banco da loja:\\n");
     QVERIFY2(tempo.match(QString::fromStdString(saida.Texto)).hasMatch(), saida.Texto.c_str());
     const std::string criar = "\n      CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id);\n";
