@@ -142,9 +142,9 @@ bool TFPrincipal::eventFilter(QObject* watched, QEvent* event) {
 void TFPrincipal::FormShow() {
     ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
     Screen::SetCursor(crHourGlass);
-    // The cursor and the drawn window go out to the display before the
-    // connection and the list hold the thread.
     TAvisoDeCarga carregando(*lblQtdeRegistros);
+    // The cursor and the drawn window go out to the display before the
+    // connection holds the thread.
     QGuiApplication::sync();
     AbrirConexao();
     CarregarProdutos();
