@@ -3,6 +3,7 @@
 #include "data/UDao.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/ini/Windows1252.h"
+#include "platform/sys/Ascii.h"
 #include "platform/sys/System.h"
 
 namespace {
@@ -14,16 +15,9 @@ std::unique_ptr<TConnectionInfo>& Singleton() {
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    throw EConvertError("Valor hexadecimal inválido em connection.conf");
-}
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
+    const int value = HexDigitValue(c);
+    if (value < 0) throw EConvertError("Valor hexadecimal inválido em connection.conf");
+    return value;
 }
 
 const char* const kSection = "connection";

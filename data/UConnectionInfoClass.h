@@ -32,6 +32,8 @@ public:
     TConnectionInfo(const TConnectionInfo&) = delete;
     TConnectionInfo& operator=(const TConnectionInfo&) = delete;
 
+    // The file's every value is read and offered; nothing here uses MacAdress,
+    // Name, CodFisica or Cnpj, kept so that the class reads the whole file.
     const std::string& GetMacAdress() const { return MacAdress; }
     const std::string& GetUsuario() const { return Usuario; }
     const std::string& GetSenha() const { return Senha; }

@@ -47,10 +47,14 @@ TConfiguracaoConexao TDao::LerConfiguracao(const std::string& secao) {
 
 TOrigemSenha TDao::OrigemDaSenha(const std::string& secao) { return LerSenha(TIniFile(CaminhoIni()), secao).Origem; }
 
+std::string TDao::ProblemaDoIni(const std::string& secao) {
+    const std::string problema = ExaminarArquivo(CaminhoIni()).Problema();
+    if (!problema.empty() || TIniFile(CaminhoIni()).SectionExists(secao)) return problema;
+    return "não tem a seção [" + secao + "]";
+}
+
 std::string TDao::ProblemaDaConfiguracao(const std::string& secao) {
-    const TSituacaoArquivo situacao = ExaminarArquivo(CaminhoIni());
-    std::string problema = situacao.Problema();
-    if (problema.empty() && !TIniFile(CaminhoIni()).SectionExists(secao)) problema = "não tem a seção [" + secao + "]";
+    const std::string problema = ProblemaDoIni(secao);
     return problema.empty() ? problema : "Arquivo de configuração " + CaminhoIni() + ": " + problema + ".";
 }
 

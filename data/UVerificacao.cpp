@@ -51,8 +51,8 @@ bool FilialDaConfiguracao() { return TConfigSistemaQEL::LerIni("FilialMatriz", "
 
 void VerificarArquivos(TColetor& c) {
     const bool lido = VerificarArquivo(c, TDao::CaminhoIni(), kSecao, "senha", true);
-    if (lido && !TIniFile(TDao::CaminhoIni()).SectionExists(kSecao))
-        c.Erro(TDao::CaminhoIni() + ": não tem a seção [" + std::string(kSecao) + "]");
+    const std::string semSecao = lido ? TDao::ProblemaDoIni(kSecao) : std::string();
+    if (!semSecao.empty()) c.Erro(TDao::CaminhoIni() + ": " + semSecao);
     const bool necessario = !FilialDaConfiguracao();
     if (!VerificarArquivo(c, TConnectionInfo::ConfigFilePath(), "connection", "Senha", necessario) || !necessario)
         return;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/ini/Windows1252.h"
+#include "platform/sys/Ascii.h"
 #include "platform/sys/ScopeGuard.h"
 
 namespace {
@@ -24,13 +25,6 @@ std::string_view Unquote(std::string_view value) {
     const bool quoted = value.size() >= 2 && value.front() == value.back() &&
                         (value.front() == '"' || value.front() == '\'');
     return quoted ? value.substr(1, value.size() - 2) : value;
-}
-
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
 }
 
 // The bytes of a regular file; empty when it is missing or unreadable. A

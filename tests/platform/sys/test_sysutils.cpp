@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "platform/sys/Ascii.h"
 #include "platform/sys/SysUtils.h"
 
 Q_DECLARE_METATYPE(std::string)
@@ -59,6 +60,18 @@ private slots:
         QFETCH(std::string, texto); QFETCH(bool, valido); QFETCH(int, valor);
         if (valido) QCOMPARE(StrToInt(texto), valor);
         else QVERIFY_THROWS_EXCEPTION(EConvertError, StrToInt(texto));
+    }
+    // ASCII letters and digits only: the bytes of accented text (UTF-8 or
+    // Windows-1252) are never taken for letters.
+    void ascii() {
+        QCOMPARE(LowerAscii("LoJA\xC3\x87\xC3\x83O [IP] Z@["), std::string("loja\xC3\x87\xC3\x83o [ip] z@["));
+        QCOMPARE(LowerAscii("\xC7\xC3\xC9"), std::string("\xC7\xC3\xC9"));
+        const std::string digitos = "0123456789ABCDEF";
+        for (int v = 0; v < 16; ++v) {
+            QCOMPARE(HexDigitValue(digitos[v]), v);
+            QCOMPARE(HexDigitValue(LowerAscii(digitos.substr(v, 1))[0]), v);
+        }
+        for (const char c : {'/', ':', '@', 'G', '`', 'g', ' ', '\0', '\xC3'}) QCOMPARE(HexDigitValue(c), -1);
     }
 };
 
