@@ -13,6 +13,7 @@
 #include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/QueuedInput.h"
 #include "platform/ui/Screen.h"
 
 void TFPrincipal::btnExportClick() {
@@ -21,6 +22,7 @@ void TFPrincipal::btnExportClick() {
         MensagemInformacao("Não existem dados a serem exportados!");
         return;
     }
+    DiscardQueuedInput descartarEntrada;
     ExportarGrade();
 }
 
@@ -41,6 +43,7 @@ bool TFPrincipal::ApagarMensagens() {
                    "Se sim, os dados da grade serão exportados para uma planilha afim de serem salvos.",
                    false, "Confirmação..."))
         return false;
+    DiscardQueuedInput descartarEntrada;  // keys and clicks of the run, dropped after everything else is back
     TMyQuery& lista = *dbgProdutos->DataSet();
     TControlsDisabled congelada(lista);  // unfrozen last, after the walk back to the first record
     ScopeGuard restaurar([&] {

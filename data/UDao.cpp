@@ -2,6 +2,7 @@
 
 #include "data/DeploySettings.h"
 #include "data/UConfiguraConexaoMyDac.h"
+#include "data/UFalhaConexao.h"
 #include "data/USituacaoArquivo.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/sys/System.h"
@@ -74,12 +75,14 @@ std::unique_ptr<TMyConnection> TDao::NovaConexao(const std::string& servidor, co
 
 std::unique_ptr<TMyConnection> TDao::CriarConexao(const std::string& secao) {
     const TConfiguracaoConexao config = LerConfiguracao(secao);
+    const std::string onde = "a seção [" + secao + "] de " + CaminhoIni();
     try {
         return NovaConexao(config.Servidor, config.Banco, config.Usuario, config.Senha);
     } catch (const EMyError& e) {
-        const std::string problema = ProblemaDaConfiguracao(secao);
-        if (problema.empty()) throw;
-        throw EMyError(e.ErrorCode, e.Message + "\n" + problema);
+        throw FalhaDeConexao(e, config.Servidor, onde, ProblemaDaConfiguracao(secao));
+    } catch (const EConvertError& e) {
+        throw EConvertError(e.Message + ".\nCorrija a chave \"local\" da seção [" + secao + "] de " + CaminhoIni() +
+                            " e rode no terminal \"apagar-mensagem-venda --verificar\".");
     }
 }
 

@@ -1,12 +1,17 @@
 #include "data/UVerificacao.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "data/UConfigSistemaQEL.h"
 #include "data/UConfiguraConexaoBase.h"
 #include "data/UConnectionInfoClass.h"
 #include "data/UDao.h"
 #include "data/UIdentificacaoServidorClass.h"
+#include "data/UListaProdutos.h"
 #include "data/UServidorDaLoja.h"
 #include "data/USituacaoArquivo.h"
 #include "platform/ini/IniFiles.h"
@@ -17,23 +22,44 @@ using TNivel = TAchado::TNivel;
 
 const char* const kSecao = "ip";
 
-// Every row of the list: each listed product once per row it has in
-// vexo_pbm_prod (at least once), counted without the join the list makes.
-const char* const kContagemDaLista =
-    "SELECT COUNT(*), COALESCE(SUM(GREATEST(1, COALESCE(v.linhas, 0))), 0) FROM produto prod"
-    " LEFT JOIN (SELECT produto_id, COUNT(*) AS linhas FROM vexo_pbm_prod GROUP BY produto_id) v"
-    " ON v.produto_id = prod.produto_id WHERE prod.apagado = \"N\" AND prod.msgvenda <> \"\"";
-
 class TColetor {
 public:
-    void Info(const std::string& texto) { achados_.push_back({TNivel::Info, texto}); }
-    void Aviso(const std::string& texto) { achados_.push_back({TNivel::Aviso, texto}); }
-    void Erro(const std::string& texto) { achados_.push_back({TNivel::Erro, texto}); }
+    explicit TColetor(std::function<void(const TAchado&)> aoAchar) : aoAchar_(std::move(aoAchar)) {}
+    void Info(const std::string& texto) { Achar(TNivel::Info, texto); }
+    void Aviso(const std::string& texto) { Achar(TNivel::Aviso, texto); }
+    void Erro(const std::string& texto) { Achar(TNivel::Erro, texto); }
     std::vector<TAchado> Achados() { return std::move(achados_); }
 
 private:
+    void Achar(TNivel nivel, const std::string& texto) {
+        achados_.push_back({nivel, texto});
+        if (aoAchar_) aoAchar_(achados_.back());
+    }
+    std::function<void(const TAchado&)> aoAchar_;
     std::vector<TAchado> achados_;
 };
+
+// One check: an error it did not expect is a finding, not the end.
+template <class F>
+void Protegido(TColetor& c, const char* oQue, F&& verificar) {
+    try {
+        verificar();
+    } catch (const std::exception& e) {
+        c.Erro(std::string(oQue) + ": " + e.what());
+    }
+}
+
+// A server text split as the connection splits it; a port that is not a
+// number of 1 to 65535 is an error of the file, named by onde. The host and
+// port found, or nothing.
+std::optional<THostPorta> VerificarServidor(TColetor& c, const std::string& servidor, const std::string& onde) {
+    try {
+        return TConfiguraConexaoBase::SepararPorta(servidor);
+    } catch (const EConvertError& e) {
+        c.Erro(onde + ": " + e.Message + ". Corrija o valor no arquivo.");
+        return std::nullopt;
+    }
+}
 
 // One settings file: its path and state; a warning when every user of the
 // machine may read the password it holds. True when it was read.
@@ -63,6 +89,8 @@ void VerificarArquivos(TColetor& c) {
     const TConnectionInfo& info = TConnectionInfo::Instance();
     c.Info("connection.conf: servidor " + info.GetDatabaseIP() + ", banco " + info.GetDatabasename() +
            ", usuário " + info.GetUsuario() + " (para a identificação do servidor)");
+    VerificarServidor(c, info.GetDatabaseIP(),
+                      TConnectionInfo::ConfigFilePath() + ", chave \"DatabaseIP\" da seção [connection]");
 }
 
 std::string TextoDaSenha(TOrigemSenha origem) {
@@ -76,9 +104,11 @@ std::string TextoDaSenha(TOrigemSenha origem) {
 
 void VerificarConfiguracao(TColetor& c) {
     const TConfiguracaoConexao config = TDao::LerConfiguracao(kSecao);
-    const THostPorta hostPorta = TConfiguraConexaoBase::SepararPorta(config.Servidor);
-    const std::string host = hostPorta.Host.empty() ? "(vazio: vale localhost)" : hostPorta.Host;
-    c.Info("servidor: " + host + ", porta " + std::to_string(hostPorta.Porta) + " (TCP)");
+    const std::string onde = TDao::CaminhoIni() + ", chave \"local\" da seção [" + kSecao + "]";
+    if (const std::optional<THostPorta> hostPorta = VerificarServidor(c, config.Servidor, onde)) {
+        const std::string host = hostPorta->Host.empty() ? "(vazio: vale localhost)" : hostPorta->Host;
+        c.Info("servidor: " + host + ", porta " + std::to_string(hostPorta->Porta) + " (TCP)");
+    }
     c.Info("banco: " + config.Banco);
     c.Info("usuário: " + config.Usuario);
     const TOrigemSenha origem = TDao::OrigemDaSenha(kSecao);
@@ -91,7 +121,7 @@ std::unique_ptr<TMyConnection> Conectar(TColetor& c) {
         c.Info("conectado; versão do servidor: " + conexao->ServerVersion());
         return conexao;
     } catch (const std::exception& e) {
-        c.Erro(std::string("não foi possível conectar: ") + e.what());
+        c.Erro(e.what());
         return nullptr;
     }
 }
@@ -107,22 +137,40 @@ void VerificarFilial(TColetor& c) {
         const std::string filial = TConfigSistemaQEL::CodigoFilial();
         c.Info("número da filial: " + filial + " (" + origem + ")");
         c.Info("código da loja em lojas_leram: \"" + TConfigSistemaQEL::LojasLeram() + "\"");
+    } catch (const EConvertError& e) {
+        // It names the key and the file itself.
+        c.Erro("o número da filial e o código da loja não puderam ser obtidos: " + e.Message);
     } catch (const std::exception& e) {
         c.Erro("o número da filial e o código da loja não puderam ser obtidos (" + origem + "): " + e.what());
     }
 }
 
+// Seconds with two decimals and the decimal comma ("1,25").
+std::string Segundos(std::chrono::steady_clock::duration duracao) {
+    char texto[32];
+    std::snprintf(texto, sizeof texto, "%.2f", std::chrono::duration<double>(duracao).count());
+    std::string segundos = texto;
+    std::replace(segundos.begin(), segundos.end(), '.', ',');
+    return segundos;
+}
+
+// Without the index the list's join may scan vexo_pbm_prod once per block
+// of products: the list is run as the window runs it, and timed. The
+// statement that creates the index goes on a line of its own, to be copied.
+void CronometrarListaSemIndice(TColetor& c, TMyConnection& conexao) {
+    const auto inicio = std::chrono::steady_clock::now();
+    AbrirListaProdutos(conexao);
+    c.Aviso("vexo_pbm_prod não tem índice em produto_id: a lista levou " +
+            Segundos(std::chrono::steady_clock::now() - inicio) +
+            " s neste servidor, e numa loja grande pode demorar muitos minutos. Para que ela fique rápida,"
+            " crie o índice no banco da loja:\n" + CRIAR_INDICE_VEXO_PBM_PROD);
+}
+
 void VerificarIndice(TColetor& c, TMyConnection& conexao) {
     try {
-        const std::unique_ptr<TMyQuery> indices = TDao::AbrirConsulta(conexao, "SHOW INDEX FROM vexo_pbm_prod");
-        for (indices->First(); !indices->Eof(); indices->Next())
-            if (indices->FieldByName("Column_name").AsString() == "produto_id" &&
-                indices->FieldByName("Seq_in_index").AsInteger() == 1) {
-                c.Info("vexo_pbm_prod tem índice em produto_id (" + indices->FieldByName("Key_name").AsString() + ")");
-                return;
-            }
-        c.Aviso("vexo_pbm_prod não tem índice em produto_id: a lista pode demorar muitos minutos numa loja grande "
-                "(CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id))");
+        const std::string indice = IndiceDaListaProdutos(conexao);
+        if (indice.empty()) return CronometrarListaSemIndice(c, conexao);
+        c.Info("vexo_pbm_prod tem índice em produto_id (" + indice + ")");
     } catch (const std::exception& e) {
         c.Erro(std::string("vexo_pbm_prod: ") + e.what());
     }
@@ -130,9 +178,9 @@ void VerificarIndice(TColetor& c, TMyConnection& conexao) {
 
 void ContarLista(TColetor& c, TMyConnection& conexao) {
     try {
-        const std::unique_ptr<TMyQuery> contagem = TDao::AbrirConsulta(conexao, kContagemDaLista);
-        c.Info("a lista mostraria " + contagem->Fields(1).AsString() + " linha(s) de " +
-               contagem->Fields(0).AsString() + " produto(s) com mensagem");
+        const TContagemLista contagem = ContarListaProdutos(conexao);
+        c.Info("a lista mostraria " + std::to_string(contagem.Linhas) + " linha(s) de " +
+               std::to_string(contagem.Produtos) + " produto(s) com mensagem");
     } catch (const std::exception& e) {
         c.Erro(std::string("a lista não pôde ser contada: ") + e.what());
     }
@@ -158,16 +206,16 @@ void VerificarTransacoes(TColetor& c, TMyConnection& conexao) {
 
 }  // namespace
 
-std::vector<TAchado> TVerificacao::Executar() {
-    TColetor c;
-    VerificarArquivos(c);
-    VerificarConfiguracao(c);
+std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAchado&)>& aoAchar) {
+    TColetor c(aoAchar);
+    Protegido(c, "arquivos de configuração", [&] { VerificarArquivos(c); });
+    Protegido(c, "configuração da conexão", [&] { VerificarConfiguracao(c); });
     const std::unique_ptr<TMyConnection> conexao = Conectar(c);
-    VerificarFilial(c);
+    Protegido(c, "número da filial", [&] { VerificarFilial(c); });
     if (conexao) {
-        VerificarIndice(c, *conexao);
-        VerificarTransacoes(c, *conexao);
-        ContarLista(c, *conexao);
+        Protegido(c, "índice de vexo_pbm_prod", [&] { VerificarIndice(c, *conexao); });
+        Protegido(c, "transações das tabelas", [&] { VerificarTransacoes(c, *conexao); });
+        Protegido(c, "contagem da lista", [&] { ContarLista(c, *conexao); });
     } else {
         c.Erro("sem conexão: o índice de vexo_pbm_prod e a lista não foram verificados");
     }

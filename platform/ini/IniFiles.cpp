@@ -28,8 +28,10 @@ std::string_view Unquote(std::string_view value) {
 }
 
 // The bytes of a regular file; empty when it is missing or unreadable. A
-// FIFO or a device is not waited on.
+// FIFO or a device is not even opened.
 std::string ReadFileBytes(const std::string& fileName) {
+    struct stat before {};
+    if (stat(fileName.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return {};
     const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     ScopeGuard closeFile([fd] { close(fd); });
