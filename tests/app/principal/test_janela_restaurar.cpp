@@ -13,6 +13,7 @@
 #include "platform/ui/Screen.h"
 #include "tests/app/principal/JanelaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
+#include "tests/support/ConexaoDeTeste.h"
 
 namespace {
 const std::vector<int64_t> kListados = {10, 20, 30, 30, 75, 70, 80, 90, 110, 130, 140, 150, 170, 180, 190};
@@ -198,6 +199,42 @@ private slots:
         QCOMPARE(caixas.Texts().back(), std::string(kRestaurouTudo));
         QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 15"));
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
+    }
+
+    // The list loaded again after a clearing says that it loads, and no
+    // restore can start on the window's connection meanwhile: another
+    // program holds vexo_pbm_prod, so the reload waits on the server.
+    void nadaDeRestaurarEnquantoAListaRecarrega() {
+        ExcelRoteirizado excel;
+        JanelaDeTeste t(IniDaLoja(*db, "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=1\r\n"));
+        t.Mostrar();
+        TMyConnection trava;
+        Conectar(trava, *db);
+        TDao::ExecutarComando(trava, "LOCK TABLES vexo_pbm_prod WRITE");
+        QString rotulo;
+        bool restaurarLigado = true, esperou = false;
+        QElapsedTimer espera;
+        espera.start();
+        QTimer vigia;
+        connect(&vigia, &QTimer::timeout, [&] {
+            const bool listando = !db->Query("SELECT 1 FROM information_schema.processlist WHERE"
+                                             " info LIKE '%msgvendavexo%' AND id <> CONNECTION_ID()").empty();
+            if (!listando && espera.elapsed() < 10'000) return;
+            vigia.stop();
+            esperou = listando;
+            rotulo = t.janela->lblQtdeRegistros->text();
+            restaurarLigado = t.janela->btnRestaurarLimpeza->isEnabled();
+            TDao::ExecutarComando(trava, "UNLOCK TABLES");
+        });
+        vigia.start(20);
+        BoxAnswerer caixas({QMessageBox::Yes});
+        t.janela->btnApagarMensagem->click();
+        QVERIFY(esperou);
+        QCOMPARE(rotulo, QString("Carregando a lista de produtos..."));
+        QVERIFY(!restaurarLigado);  // and F5 clicks it
+        QCOMPARE(caixas.Texts().size(), size_t(2));  // the question and the success, nothing more
+        QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 0"));
+        QVERIFY(t.janela->btnRestaurarLimpeza->isEnabled());
     }
 };
 
