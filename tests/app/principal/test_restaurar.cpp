@@ -60,6 +60,17 @@ class TestRestaurar : public QObject {
         pasta->Write("sistema_qel.ini", ini);
     }
 
+    // The server kinds the byte-for-byte cases run on.
+    void servidores() {
+        QTest::addColumn<bool>("mysql");
+        QTest::newRow("MariaDB") << false;
+        QTest::newRow("MySQL 8") << true;
+    }
+    void Servidor() {
+        QFETCH(bool, mysql);
+        if (mysql) Configurar("127.0.0.1:" + QByteArray::number(frente->Port()));
+    }
+
 private slots:
     void initTestCase() {
         db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema"});
@@ -77,17 +88,6 @@ private slots:
         pasta.reset();  // the old one clears the override as it goes
         pasta = std::make_unique<datatest::ExecutableDirFixture>();
         pasta->Write("sistema_qel.ini", IniDaLoja(*db));
-    }
-
-    // The server kinds the byte-for-byte cases run on.
-    void servidores() {
-        QTest::addColumn<bool>("mysql");
-        QTest::newRow("MariaDB") << false;
-        QTest::newRow("MySQL 8") << true;
-    }
-    void Servidor() {
-        QFETCH(bool, mysql);
-        if (mysql) Configurar("127.0.0.1:" + QByteArray::number(frente->Port()));
     }
 
     // Everything back byte for byte but the product that has a message
@@ -149,6 +149,22 @@ private slots:
         const Saida nova = Restaurar({"2"});
         QCOMPARE(nova.status, 0);
         QCOMPARE(Todos(), campanha);
+    }
+
+    // One journal for every user: the IT person restores the clerk's
+    // clearing by its number.
+    void limpezaDeOutroUsuario() {
+        Apagar({10, 20});
+        {
+            SqliteDatabase jornal(Diario(), 0);
+            jornal.Exec("UPDATE limpeza SET usuario = 'caixa1'");
+        }
+        QCOMPARE(Apagar({30}).Numero, int64_t(2));
+        const Saida lista = Restaurar({});
+        QVERIFY2(Contem(lista.texto, "caixa1") && Contem(lista.texto, UsuarioDoSistema()), lista.texto.c_str());
+        const Saida s = Restaurar({"1"});
+        QCOMPARE(s.status, 0);
+        QVERIFY2(Contem(s.texto, "2 produto(s) restaurado(s); total 2."), s.texto.c_str());
     }
 
     // Two windows cleared the same products at once: the second's copy holds
