@@ -237,7 +237,9 @@ void TestDaoMariaDb::executarComandoFails() {
     } catch (const EMyError& e) {
         QCOMPARE(e.ErrorCode, errorCode);
     }
-    QCOMPARE(PreparedStatements(), prepared);
+    // The close of a statement gets no answer: the server may count it a
+    // moment after the error came back.
+    QTRY_COMPARE(PreparedStatements(), prepared);
     QCOMPARE(TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id WHERE id = ?", {"3"}), 0);
 }
 
@@ -324,6 +326,10 @@ void TestDaoMariaDb::frozenServerTimesOut() {
         QVERIFY2(e.Message.find("apagar-mensagem-venda --verificar") != std::string::npos, e.Message.c_str());
     }
     ::kill(servidor, SIGCONT);
+    // The server still runs the abandoned UPDATE, holding its rows for a
+    // second or two: the reconnected connection waits for them with the
+    // usual limit.
+    conexao->ReadWriteTimeout = TMyConnection::DefaultReadWriteTimeout;
     QCOMPARE(TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id WHERE id = ?", {"1"}), 0);
 }
 
