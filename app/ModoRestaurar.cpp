@@ -147,6 +147,7 @@ int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
             return kNadaMudou;
         }
         if (pedido.Mostrar) return Mostrar(*jornal, pedido.Numero, saida, erros);
+        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty()) erros << "Aviso: " << aviso << "\n";
         return Restaurar(*jornal, pedido, saida, erros);
     } catch (const std::exception& erro) {
         erros << erro.what() << "\n";
