@@ -23,26 +23,36 @@ std::string Preencher(std::string texto, size_t largura) {
 }
 
 // Records left "não aplicada" checked against the store, when it answers:
-// the listing shows what really happened. A store out of reach leaves them
-// as they are, and the listing says so.
+// the listing shows what really happened, and the journal, opened for
+// writing only then, keeps it. A store out of reach leaves them as they are,
+// and the listing says so.
 std::map<int64_t, std::string> Conferir(TJornalLimpezas& jornal, const std::vector<TLimpeza>& limpezas,
                                         std::ostream& saida) {
     bool pendente = false;
     for (const TLimpeza& l : limpezas) pendente = pendente || l.Estado == kLimpezaNaoAplicada;
     if (!pendente) return {};
+    std::map<int64_t, std::string> reais;
     try {
         const auto conexao = TDao::CriarConexao("ip");
-        return ConferirLimpezasPendentes(*conexao, jornal);
+        reais = ConferirLimpezasPendentes(*conexao, jornal);
     } catch (const std::exception& erro) {
         saida << "Não foi possível conferir no banco as limpezas \"não aplicada\" (" << erro.what() << ").\n";
         return {};
     }
+    try {
+        const auto gravar = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Usar, jornal.Caminho());
+        if (gravar && !gravar->SomenteLeitura())
+            for (const auto& [numero, estado] : reais) gravar->MarcarEstado(numero, estado);
+    } catch (const EJornalLimpezas& erro) {
+        saida << "Os estados conferidos não puderam ser gravados no diário (" << erro.what() << ").\n";
+    }
+    return reais;
 }
 
 void Listar(std::ostream& saida) {
     const std::string caminho = TJornalLimpezas::CaminhoPadrao();
     saida << "Diário de limpezas: " << caminho << "\n";
-    const auto jornal = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Usar, caminho);
+    const auto jornal = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Ler, caminho);
     std::vector<TLimpeza> limpezas = jornal ? jornal->Listar() : std::vector<TLimpeza>{};
     if (limpezas.empty()) {
         saida << "Nenhuma limpeza registrada.\n";
@@ -126,6 +136,7 @@ int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
             return kNadaMudou;
         }
         if (pedido.Mostrar) return Mostrar(*jornal, pedido.Numero, saida, erros);
+        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty()) erros << "Aviso: " << aviso << "\n";
         return Restaurar(*jornal, pedido, saida, erros);
     } catch (const std::exception& erro) {
         erros << erro.what() << "\n";

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QStandardPaths>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -238,6 +239,17 @@ TLocalDiario LocalDoDiario(const std::string& pastaDoExecutavel) {
     return {(dados + QStringLiteral("/apagar-mensagem-venda")).toStdString(), false};
 }
 
+std::string ImportarDiarioDoUsuario(TJornalLimpezas& jornal) {
+    const std::string antigo = LocalDoDiario("").Pasta + "/" + kArquivo;
+    if (antigo == jornal.Caminho() || jornal.SomenteLeitura()) return {};
+    try {
+        jornal.Importar(antigo);
+        return {};
+    } catch (const EJornalLimpezas& erro) {
+        return erro.Message;
+    }
+}
+
 std::string TJornalLimpezas::CaminhoPadrao() { return LocalDoDiario(ExecutableDir()).Pasta + "/" + kArquivo; }
 
 // Runs f, turning a failure of SQLite into the journal's own error.
@@ -309,50 +321,86 @@ void TJornalLimpezas::Preparar(bool somenteLeitura) {
     versao_ = kVersaoEsquema;
 }
 
+// The record and its products, inside the caller's transaction; its number.
+int64_t TJornalLimpezas::Inserir(const TLimpeza& limpeza, const std::vector<TProdutoLimpo>& produtos) {
+    SqliteStatement cabecalho(*banco_,
+                              "INSERT INTO limpeza (momento, usuario, servidor, banco, lojas_leram, produtos,"
+                              " estado, identidade, cnpj) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    cabecalho.Bind(1, limpeza.Momento);
+    cabecalho.Bind(2, limpeza.Usuario);
+    cabecalho.Bind(3, limpeza.Servidor);
+    cabecalho.Bind(4, limpeza.Banco);
+    cabecalho.Bind(5, limpeza.LojasLeram);
+    cabecalho.Bind(6, static_cast<int64_t>(produtos.size()));
+    cabecalho.Bind(7, limpeza.Estado);
+    cabecalho.Bind(8, limpeza.Identidade);
+    cabecalho.Bind(9, limpeza.Cnpj);
+    cabecalho.Step();
+    const int64_t numero = banco_->LastInsertRowId();
+    SqliteStatement mensagem(*banco_, "INSERT INTO mensagem (texto) VALUES (?)"
+                                      " ON CONFLICT (texto) DO UPDATE SET texto = texto RETURNING id");
+    SqliteStatement produto(*banco_,
+                            "INSERT INTO produto_limpo (limpeza, produto_id, barras, descricao, mensagem,"
+                            " lojas_leram) VALUES (?, ?, ?, ?, ?, ?)");
+    std::map<std::string, int64_t> ids;  // the message texts of this clearing
+    for (const TProdutoLimpo& p : produtos) {
+        produto.Bind(1, numero);
+        produto.Bind(2, p.ProdutoId);
+        produto.Bind(3, p.Barras);
+        produto.Bind(4, p.Descricao);
+        if (p.MsgVenda) {
+            auto [id, novo] = ids.try_emplace(*p.MsgVenda, 0);
+            if (novo) {
+                mensagem.Bind(1, *p.MsgVenda);
+                mensagem.Step();
+                id->second = mensagem.ColumnInt(0);
+                mensagem.Reset();
+            }
+            produto.Bind(5, id->second);
+        }
+        produto.Bind(6, p.LojasLeram);
+        produto.Step();
+        produto.Reset();
+    }
+    return numero;
+}
+
 int64_t TJornalLimpezas::Registrar(const TLimpeza& limpeza, const TMyQuery& produtos) {
+    std::vector<TProdutoLimpo> copia;
+    copia.reserve(static_cast<size_t>(produtos.RecordCount()));
+    for (int r = 1; r <= produtos.RecordCount(); ++r)
+        copia.push_back({std::stoll(produtos.CellText(r, 0)), produtos.CellValue(r, 1), produtos.CellValue(r, 2),
+                         produtos.CellValue(r, 3), produtos.CellValue(r, 4)});
+    TLimpeza nova = limpeza;
+    nova.Estado = kLimpezaNaoAplicada;
     return Guardado("gravar", [&] {
         SqliteTransaction transacao(*banco_);
-        SqliteStatement cabecalho(*banco_,
-                                  "INSERT INTO limpeza (momento, usuario, servidor, banco, lojas_leram, produtos,"
-                                  " estado, identidade, cnpj) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        cabecalho.Bind(1, limpeza.Momento);
-        cabecalho.Bind(2, limpeza.Usuario);
-        cabecalho.Bind(3, limpeza.Servidor);
-        cabecalho.Bind(4, limpeza.Banco);
-        cabecalho.Bind(5, limpeza.LojasLeram);
-        cabecalho.Bind(6, int64_t{produtos.RecordCount()});
-        cabecalho.Bind(7, std::string(kLimpezaNaoAplicada));
-        cabecalho.Bind(8, limpeza.Identidade);
-        cabecalho.Bind(9, limpeza.Cnpj);
-        cabecalho.Step();
-        const int64_t numero = banco_->LastInsertRowId();
-        SqliteStatement mensagem(*banco_, "INSERT INTO mensagem (texto) VALUES (?)"
-                                          " ON CONFLICT (texto) DO UPDATE SET texto = texto RETURNING id");
-        SqliteStatement produto(*banco_,
-                                "INSERT INTO produto_limpo (limpeza, produto_id, barras, descricao, mensagem,"
-                                " lojas_leram) VALUES (?, ?, ?, ?, ?, ?)");
-        std::map<std::string, int64_t> ids;  // the message texts of this clearing
-        for (int r = 1; r <= produtos.RecordCount(); ++r) {
-            produto.Bind(1, numero);
-            produto.Bind(2, int64_t{std::stoll(produtos.CellText(r, 0))});
-            produto.Bind(3, produtos.CellValue(r, 1));
-            produto.Bind(4, produtos.CellValue(r, 2));
-            if (const std::optional<std::string> texto = produtos.CellValue(r, 3)) {
-                auto [id, novo] = ids.try_emplace(*texto, 0);
-                if (novo) {
-                    mensagem.Bind(1, *texto);
-                    mensagem.Step();
-                    id->second = mensagem.ColumnInt(0);
-                    mensagem.Reset();
-                }
-                produto.Bind(5, id->second);
-            }
-            produto.Bind(6, produtos.CellValue(r, 4));
-            produto.Step();
-            produto.Reset();
-        }
+        const int64_t numero = Inserir(nova, copia);
         transacao.Commit();
         return numero;
+    });
+}
+
+int64_t TJornalLimpezas::Importar(const std::string& antigo) {
+    const auto velho = Abrir(TModo::Ler, antigo);
+    if (!velho) return 0;
+    const std::vector<TLimpeza> limpezas = velho->Listar();
+    const std::string importado = antigo + ".importado";
+    return Guardado("gravar", [&] {
+        SqliteTransaction transacao(*banco_);
+        for (auto l = limpezas.rbegin(); l != limpezas.rend(); ++l) Inserir(*l, velho->Produtos(l->Numero));
+        // Renamed before the commit: a file that cannot be renamed is not
+        // imported, so it is never imported twice.
+        if (std::rename(antigo.c_str(), importado.c_str()) != 0)
+            throw EJornalLimpezas("O diário antigo " + antigo + " não pôde ser renomeado para " + importado + " (" +
+                                  Erro() + "); suas limpezas não foram trazidas para " + caminho_ + ".");
+        try {
+            transacao.Commit();
+        } catch (const ESqliteError&) {
+            std::rename(importado.c_str(), antigo.c_str());
+            throw;
+        }
+        return static_cast<int64_t>(limpezas.size());
     });
 }
 

@@ -102,6 +102,12 @@ public:
     int64_t Registrar(const TLimpeza& limpeza, const TMyQuery& produtos);
     void MarcarEstado(int64_t numero, const std::string& estado);
 
+    // Brings every clearing of another journal (a user's own, from before the
+    // computer kept one) into this one, oldest first, with new numbers and
+    // their states, then renames that file to "<file>.importado". No file
+    // there imports nothing. Returns how many were brought.
+    int64_t Importar(const std::string& antigo);
+
     // Every clearing, newest first; one of them; its products by produto_id.
     std::vector<TLimpeza> Listar();
     std::optional<TLimpeza> Limpeza(int64_t numero);
@@ -128,11 +134,17 @@ private:
     TJornalLimpezas(const std::string& caminho, TModo modo);
     template <class F>
     auto Guardado(const char* acao, F&& f);
+    int64_t Inserir(const TLimpeza& limpeza, const std::vector<TProdutoLimpo>& produtos);
     void Preparar(bool somenteLeitura);
     int versao_ = 0;
     std::string caminho_;
     std::unique_ptr<SqliteDatabase> banco_;
 };
+
+// With the computer's journal, the user's own journal of before (in the
+// user's data folder) is imported into it once. Returns what went wrong, or
+// an empty text; the old file stays as it was when it could not be imported.
+std::string ImportarDiarioDoUsuario(TJornalLimpezas& jornal);
 
 // The operating-system user running the program.
 std::string UsuarioDoSistema();

@@ -74,7 +74,11 @@ std::string ComandoLerParaCopia(const std::vector<int64_t>& ids, bool paraAtuali
 
 std::unique_ptr<TJornalLimpezas> AbrirJornalDaLimpeza() {
     try {
-        return std::make_unique<TJornalLimpezas>();
+        auto jornal = std::make_unique<TJornalLimpezas>();
+        // Not brought now, the user's old clearings are brought at a later
+        // clearing or restore; this one is kept either way.
+        ImportarDiarioDoUsuario(*jornal);
+        return jornal;
     } catch (const EJornalLimpezas& erro) {
         SemCopia(erro);
     }

@@ -146,6 +146,39 @@ private slots:
         QCOMPARE(Todos(), campanha);
     }
 
+    // One journal for every user: the IT person restores the clerk's
+    // clearing by its number.
+    void limpezaDeOutroUsuario() {
+        Apagar({10, 20});
+        {
+            SqliteDatabase jornal(Diario(), 0);
+            jornal.Exec("UPDATE limpeza SET usuario = 'caixa1'");
+        }
+        QCOMPARE(Apagar({30}).Numero, int64_t(2));
+        const Saida lista = Restaurar({});
+        QVERIFY2(Contem(lista.texto, "caixa1") && Contem(lista.texto, UsuarioDoSistema()), lista.texto.c_str());
+        const Saida s = Restaurar({"1"});
+        QCOMPARE(s.status, 0);
+        QVERIFY2(Contem(s.texto, "2 produto(s) restaurado(s); total 2."), s.texto.c_str());
+    }
+
+    // The user's own journal of before is brought into the computer's once,
+    // its states and copies kept.
+    void diarioDoUsuarioImportado() {
+        Apagar({10, 20});
+        QDir().mkpath(dados->filePath("computador"));
+        TJornalLimpezas computador(dados->filePath("computador/limpezas.sqlite").toStdString());
+        QCOMPARE(ImportarDiarioDoUsuario(computador), std::string());
+        QCOMPARE(ImportarDiarioDoUsuario(computador), std::string());
+        const std::vector<TLimpeza> limpezas = computador.Listar();
+        QCOMPARE(limpezas.size(), size_t(1));
+        QCOMPARE(limpezas[0].Estado, std::string(kLimpezaAplicada));
+        QCOMPARE(computador.Produtos(limpezas[0].Numero).size(), size_t(2));
+        QCOMPARE(*computador.Produtos(limpezas[0].Numero)[0].MsgVenda, std::string("Oferecer o xarope infantil."));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(Diario())));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(Diario() + ".importado")));
+    }
+
     // Two windows cleared the same products at once: the second's copy holds
     // what the first left, so the first puts the messages back; the second
     // then finds them there and keeps them.
