@@ -90,13 +90,19 @@ void TFPrincipal::CriarControles() {
     btnApagarMensagem = Botao(this, "Apagar mensagens (F3)", {664, 375, 151, 26});
     btnFechar = Botao(this, "Fechar (Esc)", {819, 375, 86, 26});
     btnExport = Botao(this, "Exportar para Excel", {509, 376, 151, 25});
+    // In the free space left of the export, in line with it.
+    btnRestaurarLimpeza = Botao(this, "Restaurar limpeza...", {354, 376, 151, 25});
+    btnRestaurarLimpeza->setToolTip(QStringLiteral("Desfaz uma limpeza de mensagens deste banco (F5)"));
     setTabOrder(dbgProdutos, btnApagarMensagem);
     setTabOrder(btnApagarMensagem, btnFechar);
     setTabOrder(btnFechar, btnExport);
+    setTabOrder(btnExport, btnRestaurarLimpeza);
 
     connect(btnApagarMensagem, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnApagarMensagemClick(); }); });
     connect(btnFechar, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnFecharClick(); }); });
     connect(btnExport, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnExportClick(); }); });
+    connect(btnRestaurarLimpeza, &QPushButton::clicked, this,
+            [this] { HandleEvent([this] { btnRestaurarLimpezaClick(); }); });
 }
 
 void TFPrincipal::CriarColunas() {
@@ -160,7 +166,13 @@ void TFPrincipal::AbrirConexao() {
 }
 
 void TFPrincipal::CarregarProdutos() {
+    // A list that fails to load again leaves nothing stale behind to clear,
+    // and no restore starts on the connection while the list loads.
     btnApagarMensagem->setEnabled(false);
+    btnRestaurarLimpeza->setEnabled(false);
+    ScopeGuard restaurarDeNovo([this] { btnRestaurarLimpeza->setEnabled(true); });
+    LiberarLista();
+    lblQtdeRegistros->setText(QStringLiteral("Quantidade de registros: 0"));
     FDataSource = std::make_unique<TDataSource>();
     dbgProdutos->SetDataSource(FDataSource.get());
     TAvisoDeCarga carregando(*lblQtdeRegistros);
@@ -189,21 +201,32 @@ void TFPrincipal::FormKeyDown(int key) {
     if (key == Qt::Key_Escape) {
         btnFechar->click();
     } else if (key == Qt::Key_F3) {
-        if (btnApagarMensagem->isEnabled()) btnApagarMensagem->click();
+        if (btnApagarMensagem->isEnabled()) {
+            btnApagarMensagem->click();
+        } else if (TMyQuery* lista = dbgProdutos->DataSet(); lista && lista->Active() && lista->RecordCount() == 0) {
+            MensagemInformacao("Não há mensagens a apagar: nenhum produto com mensagem na venda está listado.");
+        }
+    } else if (key == Qt::Key_F5) {
+        btnRestaurarLimpeza->click();
     }
 }
 
 void TFPrincipal::btnFecharClick() { close(); }
 
 void TFPrincipal::btnApagarMensagemClick() {
-    if (!FConexao || !FConsulta) return;  // the list never loaded
-    ApagarMensagens();
+    if (!FConexao || !dbgProdutos->DataSet()) return;  // the list never loaded
+    // Once cleared, the rows on screen no longer hold the store's messages.
+    if (ApagarMensagens()) CarregarProdutos();
+}
+
+void TFPrincipal::LiberarLista() {
+    FConsulta.reset();
+    dbgProdutos->SetDataSource(nullptr);
+    FDataSource.reset();
 }
 
 void TFPrincipal::FormDestroy() {
     qApp->removeEventFilter(this);
-    FConsulta.reset();
-    dbgProdutos->SetDataSource(nullptr);
-    FDataSource.reset();
+    LiberarLista();
     FConexao.reset();
 }

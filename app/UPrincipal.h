@@ -1,5 +1,6 @@
 #pragma once
-// The main window: the product list, its row count and the three commands.
+// The main window: the product list, its row count, its three commands and
+// the undo of a clearing.
 
 #include <QPointer>
 #include <QWidget>
@@ -22,6 +23,7 @@ public:
     QPushButton* btnFechar;
     QLabel* lblQtdeRegistros;
     QPushButton* btnExport;
+    QPushButton* btnRestaurarLimpeza;  // opens the journal's clearings of this database (also F5)
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -40,12 +42,15 @@ private:
     void btnApagarMensagemClick();
     void btnExportClick();
     void btnFecharClick();
+    void btnRestaurarLimpezaClick();
 
     void AbrirConexao();
-    // Loads the list (again): the label says so meanwhile, the window goes
+    // Loads the list afresh, freeing the one shown before: the label says so
+    // meanwhile and then counts what the database holds now; the window goes
     // on painting and can be closed, which ends the list on the server.
     void CarregarProdutos();
-    void ApagarMensagens();
+    void LiberarLista();
+    bool ApagarMensagens();  // true once the store committed the clearing
     bool ExportarGrade();  // false when an export started and failed
 
     std::unique_ptr<TMyConnection> FConexao;

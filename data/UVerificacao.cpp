@@ -12,6 +12,7 @@
 #include "data/UDao.h"
 #include "data/UIdentificacaoServidorClass.h"
 #include "data/UListaProdutos.h"
+#include "data/UServidorDaLoja.h"
 #include "data/USituacaoArquivo.h"
 #include "platform/ini/IniFiles.h"
 
@@ -185,6 +186,20 @@ void ContarLista(TColetor& c, TMyConnection& conexao) {
     }
 }
 
+// Tables without transactions: FOR UPDATE and ROLLBACK do nothing there.
+void VerificarTransacoes(TColetor& c, TMyConnection& conexao) {
+    std::string sem;
+    for (const TTabelaDaLoja& t : TabelasDaLoja(conexao))
+        if (!t.Transacional) sem += (sem.empty() ? "" : ", ") + t.Nome + " (" + t.Motor + ")";
+    if (sem.empty()) {
+        c.Info("produto, vexo_pbm_prod e identificacao_servidor guardam transações");
+        return;
+    }
+    c.Aviso("tabela(s) sem transações: " + sem + ". A limpeza e a restauração travam produto com LOCK TABLES"
+            " enquanto copiam e gravam; uma limpeza interrompida (queda de energia, conexão perdida) pode ficar"
+            " aplicada só em parte, mas o diário guarda a cópia antes, e --restaurar a devolve");
+}
+
 }  // namespace
 
 std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAchado&)>& aoAchar) {
@@ -195,6 +210,7 @@ std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAcha
     Protegido(c, "número da filial", [&] { VerificarFilial(c); });
     if (conexao) {
         Protegido(c, "índice de vexo_pbm_prod", [&] { VerificarIndice(c, *conexao); });
+        Protegido(c, "tabelas sem transações", [&] { VerificarTransacoes(c, *conexao); });
         Protegido(c, "contagem da lista", [&] { ContarLista(c, *conexao); });
     } else {
         c.Erro("sem conexão: o índice de vexo_pbm_prod e a lista não foram verificados");

@@ -30,7 +30,9 @@ void TMyQuery::Open() {
     if (Active()) return;
     if (!Connection) throw EDatabaseError("Consulta sem conexão");
     MYSQL* mysql = Connection->Handle();
-    if (mysql_real_query(mysql, SQL.data(), SQL.size()) != 0) Connection->Raise(Connection->LastError(false));
+    Connection->CheckStatementSize(SQL.size() + 1);
+    if (mysql_real_query(mysql, SQL.data(), SQL.size()) != 0)
+        Connection->Raise(Connection->LastError(false, SQL.size() + 1));
     MYSQL_RES* result = mysql_store_result(mysql);
     if (!result) {
         if (mysql_errno(mysql) != 0) Connection->Raise(Connection->LastError(false));

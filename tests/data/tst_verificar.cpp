@@ -204,6 +204,7 @@ void TestVerificar::avisosNaoImpedemOTrabalho_data() {
     QTest::newRow("readable by everyone")
         << "legivel" << "AVISO: %1/sistema_qel.ini guarda uma senha e qualquer usuário desta máquina pode lê-lo";
     QTest::newRow("no index on vexo_pbm_prod") << "sem-indice" << "AVISO: vexo_pbm_prod não tem índice em produto_id";
+    QTest::newRow("MyISAM tables") << "myisam" << "AVISO: tabela(s) sem transações: produto (MyISAM), vexo_pbm_prod (MyISAM)";
     QTest::newRow("branch from the settings, connection.conf not needed")
         << "filial-ini" << "  %1/connection.conf: não existe (não é usado com estas configurações)";
 }
@@ -212,8 +213,10 @@ void TestVerificar::avisosNaoImpedemOTrabalho() {
     QFETCH(QString, caso);
     QFETCH(QString, linha);
     if (caso == "sem-indice") db_->Exec("DROP INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod");
+    if (caso == "myisam") db_->Exec("ALTER TABLE produto ENGINE = MyISAM; ALTER TABLE vexo_pbm_prod ENGINE = MyISAM");
     const auto indice = qScopeGuard([&] {
         if (caso == "sem-indice") db_->Exec("CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id)");
+        if (caso == "myisam") db_->Exec("ALTER TABLE produto ENGINE = InnoDB; ALTER TABLE vexo_pbm_prod ENGINE = InnoDB");
     });
     if (caso == "filial-ini") {
         QFile::remove(Caminho("connection.conf"));
