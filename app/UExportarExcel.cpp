@@ -7,7 +7,6 @@
 #include "platform/automation/Automation.h"
 #include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -42,9 +41,10 @@ Variant ValorDaCelula(const TField& campo, char separador) {
 
 // Rows 0 (titles) to N, one column per exported column; walks the list from
 // its current (first) record.
-void PreencherValores(VarArray& valores, TMyQuery& dados, const std::vector<TColunaExportada>& colunas) {
-    for (size_t j = 0; j < colunas.size(); ++j)
-        valores(0, static_cast<int32_t>(j)) = colunas[j].Coluna->Title.Caption;
+void PreencherValores(VarArray& valores, TMyQuery& dados, const std::vector<TColunaExportada>& colunas,
+                      const TProgressoExportacao& progresso) {
+    for (size_t j = 0; j < colunas.size(); ++j) valores(0, static_cast<int32_t>(j)) = colunas[j].Coluna->Caption;
+    const int32_t total = dados.RecordCount();
     const char separador = SeparadorDeData();
     while (!dados.Eof()) {
         const int32_t linha = dados.RecNo();
@@ -55,6 +55,7 @@ void PreencherValores(VarArray& valores, TMyQuery& dados, const std::vector<TCol
                 // A value that cannot be read or converted leaves its cell empty.
             }
         }
+        if (progresso) progresso(linha, total);
         dados.Next();
     }
 }
@@ -82,13 +83,14 @@ void FormatarColunas(const Variant& planilha, const std::vector<TColunaExportada
 // The sheet filled: the value array built while walking the list with its
 // scroll handlers detached (they are back when this returns, in whatever
 // way), the formats, then every value in one put, then the widths.
-void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vector<TColunaExportada>& colunas) {
+void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vector<TColunaExportada>& colunas,
+                       const TProgressoExportacao& progresso) {
     const int32_t n = dados.RecordCount();
     const int32_t c = static_cast<int32_t>(colunas.size());
     Variant valores = VarArrayCreate({{0, n}, {0, c - 1}});
     TScrollEventsDetached eventosDesligados(dados);
     dados.First();
-    PreencherValores(valores.AsArray(), dados, colunas);
+    PreencherValores(valores.AsArray(), dados, colunas, progresso);
     FormatarColunas(planilha, colunas, n);
     const std::string intervalo = "A1:" + Endereco(planilha, n + 1, c);
     planilha.Get("Range", {intervalo}).Put("value", std::move(valores));
@@ -97,22 +99,20 @@ void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vect
 
 }  // namespace
 
-bool ExportarParaExcel(TDBGrid& grade) {
+bool ExportarParaExcel(const TColunas& colunas, TMyQuery* dados, const TProgressoExportacao& progresso) {
     ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
     const Variant excel = CreateOleObject("Excel.Application");
     const Variant pastas = excel.Call("Workbooks");
     pastas.Call("Add");
     const Variant planilha = excel.Call("ActiveSheet");
 
-    TMyQuery* dados = nullptr;
     try {
         Screen::SetCursor(crHourGlass);
-        dados = grade.DataSet();
         if (SemDados(dados)) {
             MensagemInformacao("Não há dados para serem exportados.");
             return true;
         }
-        PreencherPlanilha(planilha, *dados, ColunasExportadas(grade, true));
+        PreencherPlanilha(planilha, *dados, ColunasExportadas(colunas, *dados, true), progresso);
         dados->First();
         excel.Put("Visible", true);
         return true;

@@ -23,7 +23,7 @@ void TFPrincipal::btnExportClick() {
     ExportarGrade();
 }
 
-bool TFPrincipal::ExportarGrade() { return ::ExportarGrade(*dbgProdutos); }
+bool TFPrincipal::ExportarGrade() { return ::ExportarGrade(dbgProdutos->ColumnDefs(), dbgProdutos->DataSet()); }
 
 void TFPrincipal::ApagarMensagens() {
     if (!Confirmar("Deseja realmente apagar a mensagem exibida na venda de todos os produtos exibidos na tela?\r\n"

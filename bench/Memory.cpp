@@ -30,6 +30,7 @@
 #include "platform/automation/office/OfficeProvider.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/sys/System.h"
+#include "platform/ui/DBGrid.h"
 
 namespace {
 
@@ -86,9 +87,9 @@ void KeepPainting(int milliseconds) {
 
 // The peak of this process while the export runs, from its memory before it.
 template <class Export>
-double ExportPeak(Export exportGrid, TFPrincipal& window, ModalBoxCloser& boxes, const std::string& what) {
+double ExportPeak(Export exportList, TFPrincipal& window, ModalBoxCloser& boxes, const std::string& what) {
     ResetPeakResident();
-    exportGrid(*window.dbgProdutos);
+    exportList(window.dbgProdutos->ColumnDefs(), window.dbgProdutos->DataSet(), TProgressoExportacao());
     boxes.ThrowIfShown(what);
     return PeakResidentMegabytes();
 }
