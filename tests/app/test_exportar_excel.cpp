@@ -210,17 +210,21 @@ private slots:
 
     // A failure after the start: the error box, a normal return, the list
     // back on its first record with its handlers, Excel not made visible.
+    // The list is walked while the values are put: a failure before that
+    // leaves it where it was, on its first record, and runs no handler.
     void falhaNoMeio_data() {
         QTest::addColumn<QString>("membro");
         QTest::addColumn<int>("ocorrencia");
-        QTest::newRow("endereço") << "AddressLocal" << 3;
-        QTest::newRow("formato") << "NumberFormat" << 2;
-        QTest::newRow("valores") << "value" << 1;
-        QTest::newRow("largura") << "Autofit" << 1;
+        QTest::addColumn<int>("rolagens");  // each scroll handler's runs
+        QTest::newRow("endereço") << "AddressLocal" << 3 << 0;
+        QTest::newRow("formato") << "NumberFormat" << 2 << 0;
+        QTest::newRow("valores") << "value" << 1 << 1;
+        QTest::newRow("largura") << "Autofit" << 1 << 1;
     }
     void falhaNoMeio() {
         QFETCH(QString, membro);
         QFETCH(int, ocorrencia);
+        QFETCH(int, rolagens);
         ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
         ScriptedAutomation excel;
         excel.AnswerCellAddresses();
@@ -238,8 +242,9 @@ private slots:
         QVERIFY(excel.CallsOf("Visible").empty());
         QCOMPARE(Screen::Cursor(), int(crDefault));
         QCOMPARE(lista.Consulta().RecNo(), 1);
-        QCOMPARE(lista.BeforeScrolls, 1);
-        QCOMPARE(lista.AfterScrolls, 1);
+        QCOMPARE(lista.BeforeScrolls, rolagens);
+        QCOMPARE(lista.AfterScrolls, rolagens);
+        QVERIFY(lista.Consulta().BeforeScroll && lista.Consulta().AfterScroll);
     }
 
     // No data: the information box, nothing written, Excel left hidden.
