@@ -136,6 +136,9 @@ void EscreverDados(const Variant& planilha, int32_t c, int32_t n, Variant dadosP
 
 // The hidden document filled and formatted, the list walked with its scroll
 // handlers detached (they are back when this returns, in whatever way).
+// Once every record is read, progresso hears of it again before each of the
+// suite's long steps (formats, values, widths), so that the window can be
+// drawn between them.
 void PreencherDocumento(const TDocumentoOffice& office, TMyQuery& dados, const std::vector<TColunaExportada>& colunas,
                         const TProgressoExportacao& progresso) {
     const int32_t n = dados.RecordCount();
@@ -144,9 +147,15 @@ void PreencherDocumento(const TDocumentoOffice& office, TMyQuery& dados, const s
     TScrollEventsDetached eventosDesligados(dados);
     dados.First();
     PreencherDados(dadosPlanilha.AsArray(), dados, colunas, progresso);
+    const auto lidos = [&] {
+        if (progresso) progresso(n, n);
+    };
+    lidos();
     FormatarColunas(office.Gerenciador, office.Documento, colunas, n);
     IrParaCelula(office.Gerenciador, office.Documento, "$A$1");
+    lidos();
     EscreverDados(office.Planilha, static_cast<int32_t>(colunas.size()), n, std::move(dadosPlanilha));
+    lidos();
     office.Documento.Call("GetCurrentController").Call("GetActiveSheet").Call("GetColumns").Put("OptimalWidth", true);
 }
 

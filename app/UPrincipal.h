@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 #include "platform/db/MyDac.h"
@@ -10,6 +11,11 @@
 class QLabel;
 class QPushButton;
 class TDBGrid;
+
+// What the label below the grid says while an export runs long:
+// "Exportando: 12.000 de 100.000 linhas", the numbers grouped as the user's
+// locale groups them.
+QString TextoExportando(int32_t feitos, int32_t total);
 
 // The list: every active product that carries a sale message, with the
 // message the Vexo pharmacy-benefit integration keeps for it.
@@ -53,6 +59,8 @@ private:
     void CarregarProdutos();
     void ApagarMensagens();
     bool ExportarGrade();  // false when an export started and failed
+    // Below the grid while an export runs long: how far it is.
+    void MostrarProgressoExportacao(int32_t feitos, int32_t total);
 
     std::unique_ptr<TMyConnection> FConexao;
     std::unique_ptr<TDataSource> FDataSource;

@@ -1,6 +1,10 @@
 // The main window's two commands: exporting the list, and clearing the sale
 // messages of every listed product.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 
 #include "app/UComandoApagar.h"
@@ -23,7 +27,45 @@ void TFPrincipal::btnExportClick() {
     ExportarGrade();
 }
 
-bool TFPrincipal::ExportarGrade() { return ::ExportarGrade(dbgProdutos->ColumnDefs(), dbgProdutos->DataSet()); }
+namespace {
+// An export shorter than this shows nothing but the wait cursor; a longer
+// one shows how far it is, again at most this often.
+constexpr qint64 kProgressoAposMs = 1000;
+constexpr qint64 kProgressoACadaMs = 100;
+}  // namespace
+
+QString TextoExportando(int32_t feitos, int32_t total) {
+    const QLocale local;
+    return QStringLiteral("Exportando: %1 de %2 linhas").arg(local.toString(feitos), local.toString(total));
+}
+
+// The label says how far the export is once it has run for a second, and is
+// back as it was when the export ends, in whatever way.
+bool TFPrincipal::ExportarGrade() {
+    const QString texto = lblQtdeRegistros->text();
+    ScopeGuard devolver([&] {
+        lblQtdeRegistros->setText(texto);
+        lblQtdeRegistros->adjustSize();
+    });
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 mostrado = -kProgressoACadaMs;
+    const auto progresso = [&](int32_t feitos, int32_t total) {
+        const qint64 agora = relogio.elapsed();
+        if (agora < kProgressoAposMs || (agora - mostrado < kProgressoACadaMs && feitos < total)) return;
+        mostrado = agora;
+        MostrarProgressoExportacao(feitos, total);
+    };
+    return ::ExportarGrade(dbgProdutos->ColumnDefs(), dbgProdutos->DataSet(), progresso);
+}
+
+void TFPrincipal::MostrarProgressoExportacao(int32_t feitos, int32_t total) {
+    lblQtdeRegistros->setText(TextoExportando(feitos, total));
+    lblQtdeRegistros->adjustSize();
+    // Drawn now, and the window with it where it was covered; the user's
+    // keys and clicks wait until the export is over.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 void TFPrincipal::ApagarMensagens() {
     if (!Confirmar("Deseja realmente apagar a mensagem exibida na venda de todos os produtos exibidos na tela?\r\n"

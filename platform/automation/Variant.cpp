@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "platform/automation/Automation.h"
@@ -302,11 +304,11 @@ void VarArray::MakeRows() const {
     source_ = nullptr;
     const size_t columns = static_cast<size_t>(int64_t{bounds_[1].High} - bounds_[1].Low + 1);
     elements_.assign(Count(), Variant());
-    std::vector<Variant> row(columns);
     for (int32_t i = bounds_[0].Low; i <= bounds_[0].High; ++i) {
+        std::vector<Variant> row(columns);
         source(i, row);
-        const size_t first = static_cast<size_t>(int64_t{i} - bounds_[0].Low) * columns;
-        for (size_t j = 0; j < columns; ++j) elements_[first + j] = std::exchange(row[j], Variant());
+        const auto first = static_cast<std::ptrdiff_t>(int64_t{i} - bounds_[0].Low) * static_cast<std::ptrdiff_t>(columns);
+        std::move(row.begin(), row.end(), elements_.begin() + first);
     }
 }
 

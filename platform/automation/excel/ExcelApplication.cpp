@@ -33,13 +33,13 @@ struct WorkbookModel {
     // The workbook's file, complete, under the name that name gives (asked
     // once everything else is written). A workbook whose rows went to its
     // file as they came is written once.
-    std::string WriteFile(const std::function<std::string()>& name) {
+    std::string WriteFile(const std::function<std::string()>& name, XlsxWriter::Flush flush) {
         for (const auto& sheet : Sheets)
             if (!Writer && sheet->WrittenThrough() > 0)
                 throw EOleError("The workbook went to its file as it was filled: it cannot be written again");
         const std::unique_ptr<XlsxWriter> writer = Writer ? std::move(Writer)
                                                            : std::make_unique<XlsxWriter>(Sheets, Folder());
-        return writer->Complete(name);
+        return writer->Complete(name, flush);
     }
 };
 
@@ -215,7 +215,7 @@ public:
         AddMember("SaveAs", [this](Args& a) {
             RequireArgs("SaveAs", a, 1, 12);
             const std::string path = a[0].AsString();
-            if (workbook_->Writer) workbook_->WriteFile([&] { return path; });
+            if (workbook_->Writer) workbook_->WriteFile([&] { return path; }, XlsxWriter::InMemory);
             else WriteXlsxFile(workbook_->Sheets, path);  // beside path, whatever the application's folder
             return Variant();
         });
@@ -291,7 +291,7 @@ void ShowOnDesktop(WorkbookModel& workbook) {
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
         path = CreateNewFile(WorkbookFolder(), "Planilha " + stamp.toStdString(), "xlsx");
         return path;
-    });
+    }, XlsxWriter::ToDisk);
     SyncFile(path);
     removeFile.Dismiss();
     OpenWithDesktop(path);
@@ -307,7 +307,9 @@ Variant CreateExcelApplication() {
 Variant CreateExcelApplicationSavingTo(std::string path) {
     const std::string folder = FolderOfFile(path);
     return Object<ApplicationObject>(
-        [path = std::move(path)](WorkbookModel& workbook) { workbook.WriteFile([&] { return path; }); },
+        [path = std::move(path)](WorkbookModel& workbook) {
+            workbook.WriteFile([&] { return path; }, XlsxWriter::InMemory);
+        },
         [folder] { return folder; });
 }
 

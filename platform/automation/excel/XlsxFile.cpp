@@ -204,7 +204,7 @@ void XlsxWriter::WriteRows(Sheet& sheet, const CellRect& rect, VarArray& rows) {
     }
 }
 
-std::string XlsxWriter::Complete(const std::function<std::string()>& name) {
+std::string XlsxWriter::Complete(const std::function<std::string()>& name, Flush flush) {
     if (!workbook_) throw EOleError("The workbook has been written already");
     for (const auto& sheet : sheets_) {
         WriteHeldRows(*sheet, kExcelMaxRows, false);
@@ -222,12 +222,14 @@ std::string XlsxWriter::Complete(const std::function<std::string()>& name) {
     madeFile_ = true;
     lxw_workbook* workbook = std::exchange(workbook_, nullptr);
     if (const lxw_error error = workbook_close(workbook)) Fail("Cannot write " + temporary_, error);
-    const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) FailOn("Cannot open", temporary_, errno);
-    const int synced = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (synced != 0) FailOn("Cannot write to the disk", temporary_, error);
+    if (flush == ToDisk) {
+        const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) FailOn("Cannot open", temporary_, errno);
+        const int synced = ::fsync(fd);
+        const int error = errno;
+        ::close(fd);
+        if (synced != 0) FailOn("Cannot write to the disk", temporary_, error);
+    }
     const std::string path = name();
     if (::rename(temporary_.c_str(), path.c_str()) != 0) FailOn("Cannot give its name to", path, errno);
     madeFile_ = false;
@@ -242,5 +244,5 @@ std::string FolderOfFile(const std::string& path) {
 
 void WriteXlsxFile(const std::vector<std::shared_ptr<Sheet>>& sheets, const std::string& path) {
     XlsxWriter writer(sheets, FolderOfFile(path));
-    writer.Complete([&] { return path; });
+    writer.Complete([&] { return path; }, XlsxWriter::InMemory);
 }

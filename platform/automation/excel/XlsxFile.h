@@ -33,13 +33,15 @@ public:
     // together with what the sheet holds for that row; the rows the sheet
     // holds above rect go first. The rows of rect are then in the file.
     void WriteRows(Sheet& sheet, const CellRect& rect, VarArray& rows);
-    // Writes what is left and the column widths, closes the file and
-    // flushes it to the disk; only then asks name for the file's name and
-    // gives it that name, replacing what stands there (the empty file
-    // CreateNewFile reserved, or an older workbook). The name must lie on
-    // the writer's folder's file system. Returns it; EOleError when any step
-    // fails, the temporary file then gone.
-    std::string Complete(const std::function<std::string()>& name);
+    // Writes what is left and the column widths and closes the file (with
+    // ToDisk, flushes it to the disk as well, so that the name never stands
+    // for a file that a crash could leave empty); only then asks name for
+    // the file's name and gives it that name, replacing what stands there
+    // (the empty file CreateNewFile reserved, or an older workbook). The
+    // name must lie on the writer's folder's file system. Returns it;
+    // EOleError when any step fails, the temporary file then gone.
+    enum Flush { InMemory, ToDisk };
+    std::string Complete(const std::function<std::string()>& name, Flush flush);
 
 private:
     lxw_worksheet* WorksheetOf(const Sheet& sheet) const;
