@@ -16,6 +16,7 @@
 #include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/QueuedInput.h"
 #include "platform/ui/Screen.h"
 
 void TFPrincipal::btnExportClick() {
@@ -24,6 +25,7 @@ void TFPrincipal::btnExportClick() {
         MensagemInformacao("Não existem dados a serem exportados!");
         return;
     }
+    DiscardQueuedInput descartarEntrada;
     ExportarGrade();
 }
 
@@ -63,7 +65,7 @@ void TFPrincipal::MostrarProgressoExportacao(int32_t feitos, int32_t total) {
     lblQtdeRegistros->setText(TextoExportando(feitos, total));
     lblQtdeRegistros->adjustSize();
     // Drawn now, and the window with it where it was covered; the user's
-    // keys and clicks wait until the export is over.
+    // keys and clicks stay queued, and are dropped when the export is over.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -72,6 +74,7 @@ void TFPrincipal::ApagarMensagens() {
                    "Se sim, os dados da grade serão exportados para uma planilha afim de serem salvos.",
                    false, "Confirmação..."))
         return;
+    DiscardQueuedInput descartarEntrada;  // keys and clicks of the run, dropped after everything else is back
     TMyQuery& lista = *dbgProdutos->DataSet();
     TControlsDisabled congelada(lista);  // unfrozen last, after the walk back to the first record
     ScopeGuard restaurar([&] {

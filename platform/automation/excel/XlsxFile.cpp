@@ -15,6 +15,8 @@
 
 #include "platform/automation/excel/CellText.h"
 #include "platform/sys/ScopeGuard.h"
+#include "platform/sys/System.h"
+#include "platform/sys/System.h"
 
 namespace {
 
@@ -40,7 +42,12 @@ uint8_t AlignmentOf(HorizontalAlign align) {
     }
 }
 
-[[noreturn]] void Fail(const std::string& what, lxw_error error) {
+// The system's reason when there is one (a full disk is the usual one),
+// the library's own otherwise.
+[[noreturn]] void Fail(const std::string& what, lxw_error error, int systemError = 0) {
+    if (systemError != 0)
+        throw EOleError(what + ": " + SystemErrorText(systemError) +
+                        ". Libere espaço no disco (ou confira a pasta) e exporte de novo.");
     throw EOleError(what + ": " + lxw_strerror(error));
 }
 
@@ -125,7 +132,7 @@ private:
 };
 
 [[noreturn]] void FailOn(const std::string& what, const std::string& path, int error) {
-    throw EOleError(what + " " + path + ": " + std::strerror(error));
+    throw EOleError(what + " " + path + ": " + SystemErrorText(error) + ".");
 }
 
 }  // namespace
@@ -137,7 +144,7 @@ XlsxWriter::XlsxWriter(const std::vector<std::shared_ptr<Sheet>>& sheets, const 
     // folder while the rows are written (they go to unnamed scratch files).
     std::string name = folder + "/.Planilha.XXXXXX.part";
     const int fd = ::mkstemps(name.data(), 5);
-    if (fd < 0) FailOn("Cannot create a file in", folder, errno);
+    if (fd < 0) FailOn("Não foi possível criar um arquivo na pasta", folder, errno);
     ::close(fd);
     std::remove(name.c_str());
     temporary_ = name;
@@ -146,7 +153,7 @@ XlsxWriter::XlsxWriter(const std::vector<std::shared_ptr<Sheet>>& sheets, const 
     tmpdir_ = folder;
     options.tmpdir = tmpdir_.data();
     workbook_ = workbook_new_opt(temporary_.c_str(), &options);
-    if (!workbook_) throw EOleError("Cannot create the workbook " + temporary_);
+    if (!workbook_) throw EOleError("Não foi possível criar a planilha na pasta " + folder);
     for (const auto& sheet : sheets_) {
         lxw_worksheet* ws = workbook_add_worksheet(workbook_, sheet->Name().c_str());
         if (!ws) {
@@ -216,22 +223,24 @@ std::string XlsxWriter::Complete(const std::function<std::string()>& name, Flush
     const int made = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (made < 0) {
         const int error = errno;
-        FailOn("Cannot create", temporary_, error);
+        FailOn("Não foi possível criar a planilha na pasta", tmpdir_, error);
     }
     ::close(made);
     madeFile_ = true;
     lxw_workbook* workbook = std::exchange(workbook_, nullptr);
-    if (const lxw_error error = workbook_close(workbook)) Fail("Cannot write " + temporary_, error);
+    errno = 0;
+    if (const lxw_error error = workbook_close(workbook))
+        Fail("Não foi possível gravar a planilha na pasta " + tmpdir_, error, errno);
     if (flush == ToDisk) {
         const int fd = ::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) FailOn("Cannot open", temporary_, errno);
+        if (fd < 0) FailOn("Não foi possível abrir a planilha na pasta", tmpdir_, errno);
         const int synced = ::fsync(fd);
         const int error = errno;
         ::close(fd);
-        if (synced != 0) FailOn("Cannot write to the disk", temporary_, error);
+        if (synced != 0) FailOn("Não foi possível gravar no disco a planilha da pasta", tmpdir_, error);
     }
     const std::string path = name();
-    if (::rename(temporary_.c_str(), path.c_str()) != 0) FailOn("Cannot give its name to", path, errno);
+    if (::rename(temporary_.c_str(), path.c_str()) != 0) FailOn("Não foi possível dar o nome à planilha", path, errno);
     madeFile_ = false;
     return path;
 }
