@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <optional>
 
 #include "app/UComandoApagar.h"
 #include "app/UExportarGrade.h"
@@ -44,6 +45,10 @@ QString TextoExportando(int32_t feitos, int32_t total) {
 // The label says how far the export is once it has run for a second, and is
 // back as it was when the export ends, in whatever way.
 bool TFPrincipal::ExportarGrade() {
+    // The grid stays still while the export walks the list and the window is
+    // drawn meanwhile; it follows the list again when the export ends.
+    std::optional<TControlsDisabled> gradeParada;
+    if (TMyQuery* lista = dbgProdutos->DataSet()) gradeParada.emplace(*lista);
     const QString texto = lblQtdeRegistros->text();
     ScopeGuard devolver([&] {
         lblQtdeRegistros->setText(texto);
