@@ -277,11 +277,15 @@ VarArray VarArray::FromRows(Bound rows, Bound columns, RowSource source) {
     VarArray array({{0, -1}});
     array.bounds_ = {rows, columns};
     if (rows.High < rows.Low - 1 || columns.High < columns.Low - 1) throw EOleError("Invalid array bounds");
-    array.source_ = std::move(source);
+    array.rows_ = std::make_unique<Rows>(Rows{std::move(source), false});
     return array;
 }
 
-VarArray::VarArray(const VarArray& other) : bounds_(other.bounds_), taken_(other.taken_) {
+VarArray::VarArray(const VarArray& other) : bounds_(other.bounds_) {
+    if (other.Taken()) {
+        rows_ = std::make_unique<Rows>(Rows{nullptr, true});
+        return;
+    }
     other.MakeRows();
     elements_ = other.elements_;
 }
@@ -298,10 +302,10 @@ size_t VarArray::Count() const {
 }
 
 void VarArray::MakeRows() const {
-    if (taken_) throw EOleError("The rows of this array have been read already");
-    if (!source_) return;
-    const RowSource source = std::move(source_);
-    source_ = nullptr;
+    if (Taken()) throw EOleError("The rows of this array have been read already");
+    if (!rows_) return;
+    const RowSource source = std::move(rows_->Source);
+    rows_.reset();
     const size_t columns = static_cast<size_t>(int64_t{bounds_[1].High} - bounds_[1].Low + 1);
     elements_.assign(Count(), Variant());
     for (int32_t i = bounds_[0].Low; i <= bounds_[0].High; ++i) {
@@ -313,14 +317,13 @@ void VarArray::MakeRows() const {
 }
 
 void VarArray::TakeRows(const RowReader& read) {
-    if (taken_) throw EOleError("The rows of this array have been read already");
+    if (Taken()) throw EOleError("The rows of this array have been read already");
     if (DimCount() != 2) throw EOleError("Only a two-dimensional array is read by rows");
     const size_t columns = static_cast<size_t>(int64_t{bounds_[1].High} - bounds_[1].Low + 1);
-    const RowSource source = std::move(source_);
-    source_ = nullptr;
+    const RowSource source = rows_ ? std::move(rows_->Source) : RowSource();
+    rows_ = std::make_unique<Rows>(Rows{nullptr, true});
     std::vector<Variant> ordinary = std::move(elements_);
     elements_.clear();
-    taken_ = true;
     std::vector<Variant> row(columns);
     for (int32_t i = bounds_[0].Low; i <= bounds_[0].High; ++i) {
         const size_t first = static_cast<size_t>(int64_t{i} - bounds_[0].Low) * columns;
@@ -341,7 +344,8 @@ const std::vector<Variant>& VarArray::Elements() const {
 }
 
 bool operator==(const VarArray& a, const VarArray& b) {
-    return a.bounds_ == b.bounds_ && a.Elements() == b.Elements() && a.taken_ == b.taken_;
+    if (a.Taken() || b.Taken()) return a.Taken() && b.Taken() && a.bounds_ == b.bounds_;
+    return a.bounds_ == b.bounds_ && a.Elements() == b.Elements();
 }
 
 size_t VarArray::Offset(int32_t i, int32_t j) const {

@@ -107,7 +107,7 @@ public:
     VarArray& operator=(VarArray&&) noexcept = default;
 
     // True while the rows of a source have not been read.
-    bool HasUnreadRows() const { return static_cast<bool>(source_); }
+    bool HasUnreadRows() const { return rows_ && rows_->Source; }
     // Hands each row to read, in increasing order, making each only then.
     // The array is left empty of elements: an element read afterwards is an
     // EOleError. An ordinary array hands over its own rows the same way.
@@ -135,8 +135,14 @@ private:
     void MakeRows() const;
     std::vector<Bound> bounds_;
     mutable std::vector<Variant> elements_;
-    mutable RowSource source_;
-    bool taken_ = false;
+    bool Taken() const { return rows_ && rows_->Taken; }
+    // Only an array made from a source has one: an ordinary array, one of
+    // many rows of a data array, stays as small as it was.
+    struct Rows {
+        RowSource Source;
+        bool Taken = false;
+    };
+    mutable std::unique_ptr<Rows> rows_;
 };
 
 bool operator==(const VarArray::Bound& a, const VarArray::Bound& b);
