@@ -1,6 +1,7 @@
 #include "app/UPrincipal.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,36 +13,15 @@
 #include "app/UColunasExportadas.h"
 #include "app/Version.h"
 #include "common/util.h"
-#include "data/UAjustesSessao.h"
 #include "data/UDao.h"
+#include "data/UListaProdutos.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/QueuedInput.h"
 #include "platform/ui/Screen.h"
 
-const char* const SQL_LISTA_PRODUTOS =
-    " SELECT prod.produto_id      , prod.barras      , prod.descricao      , prod.msgvenda as msgvenda "
-    "      , coalesce(vexopbmprod.mensagem, \"\") as msgvendavexo  FROM produto prod   LEFT JOIN vexo_pbm_prod"
-    " vexopbmprod     ON (prod.produto_id = vexopbmprod.produto_id) WHERE prod.apagado = \"N\" and       "
-    " prod.msgvenda <> \"\"  ORDER BY prod.descricao, prod.msgvenda";
-
 namespace {
-
-// Level 8 lets MariaDB join through a hash of vexo_pbm_prod when the table
-// has no index on produto_id (seconds instead of minutes at 100,000
-// products) and keeps the index lookup where there is one. The hash join
-// fills its buffer with products: with the server's 256 KB it scans
-// vexo_pbm_prod once for every few hundred of them, with 32 MB a few times
-// (1.6 s against 0.87 s at 100,000 products, 18 s against 4.1 s at 450,000).
-// The rows are the same; rows equal in description and message, which the
-// statement does not order, may come in another order among themselves, as
-// they already do between a store with the index and one without.
-const std::vector<TAjusteSessao> AJUSTES_LISTA_PRODUTOS = {
-    {"join_cache_level", "8"},
-    {"join_buffer_space_limit", "33554432"},
-    {"join_buffer_size", "33554432"},
-};
 
 QFont Arial12() {
     QFont font(QStringLiteral("Arial"));
@@ -55,12 +35,32 @@ QPushButton* Botao(QWidget* parent, const char* caption, QRect geometry) {
     return button;
 }
 
-}  // namespace
+// The label says that the list is loading, drawn at once, until dismissed
+// with the count in place; otherwise it gets its text back.
+class TAvisoDeCarga {
+public:
+    explicit TAvisoDeCarga(QLabel& rotulo) : rotulo_(rotulo), antes_(rotulo.text()) {
+        Mostrar(QStringLiteral("Carregando a lista de produtos..."));
+        rotulo_.repaint();
+    }
+    ~TAvisoDeCarga() {
+        if (ativo_) Mostrar(antes_);
+    }
+    TAvisoDeCarga(const TAvisoDeCarga&) = delete;
+    TAvisoDeCarga& operator=(const TAvisoDeCarga&) = delete;
+    void Dismiss() { ativo_ = false; }
 
-std::unique_ptr<TMyQuery> AbrirListaProdutos(TMyConnection& conexao) {
-    const TAjustesSessao ajustes(conexao, AJUSTES_LISTA_PRODUTOS);
-    return TDao::AbrirConsulta(conexao, SQL_LISTA_PRODUTOS);
-}
+private:
+    void Mostrar(const QString& texto) {
+        rotulo_.setText(texto);
+        rotulo_.adjustSize();
+    }
+    QLabel& rotulo_;
+    QString antes_;
+    bool ativo_ = true;
+};
+
+}  // namespace
 
 TFPrincipal::TFPrincipal(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral(AMV_APPLICATION_TITLE));
@@ -144,11 +144,13 @@ void TFPrincipal::FormShow() {
     DiscardQueuedInput descartarEntrada;
     ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
     Screen::SetCursor(crHourGlass);
+    TAvisoDeCarga carregando(*lblQtdeRegistros);
     // The cursor and the drawn window go out to the display before the
-    // connection and the list hold the thread.
+    // connection holds the thread.
     QGuiApplication::sync();
     AbrirConexao();
     CarregarProdutos();
+    carregando.Dismiss();
 }
 
 void TFPrincipal::AbrirConexao() {
@@ -158,14 +160,29 @@ void TFPrincipal::AbrirConexao() {
 }
 
 void TFPrincipal::CarregarProdutos() {
+    btnApagarMensagem->setEnabled(false);
     FDataSource = std::make_unique<TDataSource>();
     dbgProdutos->SetDataSource(FDataSource.get());
-    FConsulta = AbrirListaProdutos(*FConexao);
+    TAvisoDeCarga carregando(*lblQtdeRegistros);
+    std::unique_ptr<TMyQuery> lista;
+    // The window answers again while the list runs: keys and clicks given
+    // while it could not (the log-in, a clearing) are not acted on now.
+    DiscardQueuedInput::Now();
+    FCarga.Run(*FConexao, [&] { lista = AbrirListaProdutos(*FConexao); });
+    carregando.Dismiss();
+    FConsulta = std::move(lista);
     FDataSource->SetDataSet(FConsulta.get());
     const int total = FConsulta->RecordCount();
     lblQtdeRegistros->setText(QStringLiteral("Quantidade de registros: ") + QLocale().toString(total));
     lblQtdeRegistros->adjustSize();
     btnApagarMensagem->setEnabled(total > 0);
+}
+
+void TFPrincipal::closeEvent(QCloseEvent* event) {
+    // The window goes at once; the list still running on the server is
+    // ended there before the program goes on to exit.
+    FCarga.Cancel();
+    QWidget::closeEvent(event);
 }
 
 void TFPrincipal::FormKeyDown(int key) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/db/MyBackgroundJob.h"
 #include "platform/db/MyDac.h"
 
 class QLabel;
@@ -16,16 +17,6 @@ class TDBGrid;
 // "Exportando: 12.000 de 100.000 linhas", the numbers grouped as the user's
 // locale groups them.
 QString TextoExportando(int32_t feitos, int32_t total);
-
-// The list: every active product that carries a sale message, with the
-// message the Vexo pharmacy-benefit integration keeps for it.
-extern const char* const SQL_LISTA_PRODUTOS;
-
-// The list opened on the connection, SQL_LISTA_PRODUTOS as it stands, with
-// the session raised for it and put back afterwards: a hashed join where
-// vexo_pbm_prod has no index on produto_id (MariaDB; other servers go on
-// without). Errors of the list pass on unchanged.
-std::unique_ptr<TMyQuery> AbrirListaProdutos(TMyConnection& conexao);
 
 class TFPrincipal : public QWidget {
 public:
@@ -41,6 +32,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -56,6 +48,8 @@ private:
     void btnFecharClick();
 
     void AbrirConexao();
+    // Loads the list (again): the label says so meanwhile, the window goes
+    // on painting and can be closed, which ends the list on the server.
     void CarregarProdutos();
     void ApagarMensagens();
     bool ExportarGrade();  // false when an export started and failed
@@ -65,6 +59,7 @@ private:
     std::unique_ptr<TMyConnection> FConexao;
     std::unique_ptr<TDataSource> FDataSource;
     std::unique_ptr<TMyQuery> FConsulta;
+    TMyBackgroundJob FCarga;  // the list's statement while it runs
     bool FMostrado = false;
     bool FCarregando = false;
     const QEvent* FUltimaTecla = nullptr;

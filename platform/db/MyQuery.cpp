@@ -53,8 +53,8 @@ void TMyQuery::Open() {
         d_->rows.push_back(row);
         d_->lengths.insert(d_->lengths.end(), len, len + count);
         for (const unsigned f : dates) {
-            if (!row[f] || !IsZeroDate(std::string_view(row[f], len[f]))) continue;
-            row[f] = nullptr;  // a zero date reads as NULL
+            if (!row[f] || !IsNoRealDate(std::string_view(row[f], len[f]))) continue;
+            row[f] = nullptr;  // a date the calendar has not reads as NULL
             d_->lengths[d_->lengths.size() - count + f] = 0;
         }
     }

@@ -39,6 +39,7 @@ private slots:
     void avisosNaoImpedemOTrabalho_data();
     void avisosNaoImpedemOTrabalho();
     void arquivoQueOUsuarioNaoLe();
+    void semIndiceCronometraALista();
 
 private:
     QByteArray Ini(const QByteArray& senha, const QByteArray& filialMatriz = "") const;
@@ -240,3 +241,21 @@ void TestVerificar::arquivoQueOUsuarioNaoLe() {
 
 QTEST_GUILESS_MAIN(TestVerificar)
 #include "tst_verificar.moc"
+
+// Without the index the list is run and timed, and the statement that
+// creates the index stands on a line of its own, ready to be copied; the
+// count is still given.
+void TestVerificar::semIndiceCronometraALista() {
+    db_->Exec("DROP INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod");
+    const auto indice = qScopeGuard(
+        [&] { db_->Exec("CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id)"); });
+    const Saida saida = Executar();
+    QVERIFY2(saida.Status == 0, saida.Texto.c_str());
+    const QRegularExpression tempo("\\nAVISO: vexo_pbm_prod não tem índice em produto_id: a lista levou [0-9]+,[0-9]{2} s"
+                                   " neste servidor, .*crie o índice no banco da loja:\\n");
+    QVERIFY2(tempo.match(QString::fromStdString(saida.Texto)).hasMatch(), saida.Texto.c_str());
+    const std::string criar = "\n      CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id);\n";
+    QVERIFY2(saida.Texto.find(criar) != std::string::npos, saida.Texto.c_str());
+    QVERIFY2(saida.Texto.find("  a lista mostraria 15 linha(s) de 14 produto(s) com mensagem\n") != std::string::npos,
+             saida.Texto.c_str());
+}
