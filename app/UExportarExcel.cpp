@@ -7,7 +7,6 @@
 #include "platform/automation/Automation.h"
 #include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -40,24 +39,43 @@ Variant ValorDaCelula(const TField& campo, char separador) {
     return campo.DisplayText();
 }
 
-// Rows 0 (titles) to N, one column per exported column; walks the list from
-// its current (first) record.
-void PreencherValores(VarArray& valores, TMyQuery& dados, const std::vector<TColunaExportada>& colunas) {
-    for (size_t j = 0; j < colunas.size(); ++j)
-        valores(0, static_cast<int32_t>(j)) = colunas[j].Coluna->Title.Caption;
-    const char separador = SeparadorDeData();
-    while (!dados.Eof()) {
-        const int32_t linha = dados.RecNo();
-        for (size_t j = 0; j < colunas.size(); ++j) {
+// The rows of the value array, made as they are read: row 0 the titles,
+// then one row per record, walking the list from its current (first) record
+// on; one column per exported column.
+class TLinhasDaLista {
+public:
+    TLinhasDaLista(TMyQuery& dados, const std::vector<TColunaExportada>& colunas, const TProgressoExportacao& progresso,
+                   std::shared_ptr<const bool> aberta)
+        : dados_(dados), colunas_(colunas), progresso_(progresso), aberta_(std::move(aberta)),
+          total_(dados.RecordCount()), separador_(SeparadorDeData()) {}
+
+    void operator()(int32_t linha, std::vector<Variant>& celulas) const {
+        // Rows asked once the export is over (an array kept past the put) are refused.
+        if (!*aberta_) throw EOleError("The rows of the list can be read only while it is exported");
+        if (linha == 0) {
+            for (size_t j = 0; j < colunas_.size(); ++j) celulas[j] = colunas_[j].Coluna->Caption;
+            return;
+        }
+        if (dados_.Eof()) return;
+        for (size_t j = 0; j < colunas_.size(); ++j) {
             try {
-                valores(linha, static_cast<int32_t>(j)) = ValorDaCelula(*colunas[j].Campo, separador);
+                celulas[j] = ValorDaCelula(*colunas_[j].Campo, separador_);
             } catch (const std::exception&) {
                 // A value that cannot be read or converted leaves its cell empty.
             }
         }
-        dados.Next();
+        if (progresso_) progresso_(dados_.RecNo(), total_);
+        dados_.Next();
     }
-}
+
+private:
+    TMyQuery& dados_;
+    const std::vector<TColunaExportada>& colunas_;
+    const TProgressoExportacao& progresso_;
+    std::shared_ptr<const bool> aberta_;
+    int32_t total_;
+    char separador_;
+};
 
 std::string Endereco(const Variant& planilha, int32_t linha, int32_t coluna) {
     return planilha.Get("Cells", {linha, coluna}).Call("AddressLocal").AsString();
@@ -79,16 +97,21 @@ void FormatarColunas(const Variant& planilha, const std::vector<TColunaExportada
     }
 }
 
-// The sheet filled: the value array built while walking the list with its
-// scroll handlers detached (they are back when this returns, in whatever
-// way), the formats, then every value in one put, then the widths.
-void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vector<TColunaExportada>& colunas) {
+// The sheet filled: the formats, then every value in one put, then the
+// widths. The value array's rows are made while the sheet takes them, so
+// that the list is walked once, in that put, and no more than a row of it
+// is held beside the list: the workbook writes each row as it comes. The
+// list's scroll handlers are detached from before the walk until this
+// returns, in whatever way.
+void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vector<TColunaExportada>& colunas,
+                       const TProgressoExportacao& progresso) {
     const int32_t n = dados.RecordCount();
     const int32_t c = static_cast<int32_t>(colunas.size());
-    Variant valores = VarArrayCreate({{0, n}, {0, c - 1}});
     TScrollEventsDetached eventosDesligados(dados);
     dados.First();
-    PreencherValores(valores.AsArray(), dados, colunas);
+    const auto aberta = std::make_shared<bool>(true);
+    ScopeGuard fechar([&] { *aberta = false; });
+    Variant valores = VarArray::FromRows({0, n}, {0, c - 1}, TLinhasDaLista(dados, colunas, progresso, aberta));
     FormatarColunas(planilha, colunas, n);
     const std::string intervalo = "A1:" + Endereco(planilha, n + 1, c);
     planilha.Get("Range", {intervalo}).Put("value", std::move(valores));
@@ -97,22 +120,20 @@ void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vect
 
 }  // namespace
 
-bool ExportarParaExcel(TDBGrid& grade) {
+bool ExportarParaExcel(const TColunas& colunas, TMyQuery* dados, const TProgressoExportacao& progresso) {
     ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
     const Variant excel = CreateOleObject("Excel.Application");
     const Variant pastas = excel.Call("Workbooks");
     pastas.Call("Add");
     const Variant planilha = excel.Call("ActiveSheet");
 
-    TMyQuery* dados = nullptr;
     try {
         Screen::SetCursor(crHourGlass);
-        dados = grade.DataSet();
         if (SemDados(dados)) {
             MensagemInformacao("Não há dados para serem exportados.");
             return true;
         }
-        PreencherPlanilha(planilha, *dados, ColunasExportadas(grade, true));
+        PreencherPlanilha(planilha, *dados, ColunasExportadas(colunas, *dados, true), progresso);
         dados->First();
         excel.Put("Visible", true);
         return true;

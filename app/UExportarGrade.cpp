@@ -4,14 +4,14 @@
 #include "app/UExportarOffice.h"
 #include "common/util.h"
 
-bool ExportarGrade(TDBGrid& grade) {
+bool ExportarGrade(const TColunas& colunas, TMyQuery* dados, const TProgressoExportacao& progresso) {
     try {
-        return ExportarParaExcel(grade);
+        return ExportarParaExcel(colunas, dados, progresso);
     } catch (...) {
         // Excel could not start: the Office suite is tried without a word.
     }
     try {
-        return ExportarParaOffice(grade);
+        return ExportarParaOffice(colunas, dados, progresso);
     } catch (...) {
     }
     if (!Confirmar("Ocorreu um erro na tentativa de abertura do excel! Deseja prosseguir mesmo assim?", true,

@@ -1,10 +1,10 @@
 #pragma once
-// Exports the grid to a new spreadsheet: Excel first, the Office suite when
+// Exports a list to a new spreadsheet: Excel first, the Office suite when
 // Excel cannot start; asks whether to go on when neither can.
 
-class TDBGrid;
+#include "app/UColunasExportadas.h"
 
 // Returns true when a spreadsheet was made and when the user chose to go on
 // without one; false when an export started and failed part way (it said so
 // itself). Raises EAbort when the user chose not to go on.
-bool ExportarGrade(TDBGrid& grade);
+bool ExportarGrade(const TColunas& colunas, TMyQuery* dados, const TProgressoExportacao& progresso = {});

@@ -8,7 +8,6 @@
 #include "platform/automation/Automation.h"
 #include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
-#include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
 
@@ -40,13 +39,15 @@ int32_t ChaveDoFormato(const TField* campo) {
 // buffer when its row is complete. The buffer goes into the data array
 // whole and a new empty one takes its place: the same as storing a copy,
 // without copying every text. Walks the list from its current (first) record.
-void PreencherDados(VarArray& dadosPlanilha, TMyQuery& dados, const std::vector<TColunaExportada>& colunas) {
+void PreencherDados(VarArray& dadosPlanilha, TMyQuery& dados, const std::vector<TColunaExportada>& colunas,
+                    const TProgressoExportacao& progresso) {
     const VarArray::Bound limites{0, static_cast<int32_t>(colunas.size()) - 1};
     VarArray linha({limites});
     const auto guardar = [&](int32_t elemento) {
         dadosPlanilha(elemento) = std::exchange(linha, VarArray({limites}));
     };
-    for (size_t j = 0; j < colunas.size(); ++j) linha(static_cast<int32_t>(j)) = colunas[j].Coluna->Title.Caption;
+    for (size_t j = 0; j < colunas.size(); ++j) linha(static_cast<int32_t>(j)) = colunas[j].Coluna->Caption;
+    const int32_t total = dados.RecordCount();
     guardar(0);
     while (!dados.Eof()) {
         for (size_t j = 0; j < colunas.size(); ++j) {
@@ -58,7 +59,9 @@ void PreencherDados(VarArray& dadosPlanilha, TMyQuery& dados, const std::vector<
                 // A value that cannot be read or converted leaves its cell empty.
             }
         }
-        guardar(dados.RecNo());
+        const int32_t registro = dados.RecNo();
+        guardar(registro);
+        if (progresso) progresso(registro, total);
         dados.Next();
     }
 }
@@ -134,17 +137,27 @@ void EscreverDados(const Variant& planilha, int32_t c, int32_t n, Variant dadosP
 
 // The hidden document filled and formatted, the list walked with its scroll
 // handlers detached (they are back when this returns, in whatever way).
-void PreencherDocumento(const TDocumentoOffice& office, TMyQuery& dados, const std::vector<TColunaExportada>& colunas) {
+// Once every record is read, progresso hears of it again before each of the
+// suite's long steps (formats, values, widths), so that the window can be
+// drawn between them.
+void PreencherDocumento(const TDocumentoOffice& office, TMyQuery& dados, const std::vector<TColunaExportada>& colunas,
+                        const TProgressoExportacao& progresso) {
     const int32_t n = dados.RecordCount();
     // Always 0 (the titles' row), as ultimaLinha is always n: a fixed flag, kept likewise.
     const int32_t primeiro = EscolherValor(true, int32_t{0}, int32_t{1}).AsInteger();
     Variant dadosPlanilha = VarArrayCreate({{primeiro, n}});
     TScrollEventsDetached eventosDesligados(dados);
     dados.First();
-    PreencherDados(dadosPlanilha.AsArray(), dados, colunas);
+    PreencherDados(dadosPlanilha.AsArray(), dados, colunas, progresso);
+    const auto lidos = [&] {
+        if (progresso) progresso(n, n);
+    };
+    lidos();
     FormatarColunas(office.Gerenciador, office.Documento, colunas, n);
     IrParaCelula(office.Gerenciador, office.Documento, "$A$1");
+    lidos();
     EscreverDados(office.Planilha, static_cast<int32_t>(colunas.size()), n, std::move(dadosPlanilha));
+    lidos();
     office.Documento.Call("GetCurrentController").Call("GetActiveSheet").Call("GetColumns").Put("OptimalWidth", true);
 }
 
@@ -175,20 +188,18 @@ void ExecutarDispatch(const Variant& gerenciador, const Variant& documento, cons
     despachante.Call("executeDispatch", {quadro, comando, "", int32_t{0}, argumentos});
 }
 
-bool ExportarParaOffice(TDBGrid& grade) {
+bool ExportarParaOffice(const TColunas& colunas, TMyQuery* dados, const TProgressoExportacao& progresso) {
     const TDocumentoOffice office = AbrirDocumento();
 
-    TMyQuery* dados = nullptr;
     try {
         {
             ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
             Screen::SetCursor(crHourGlass);
-            dados = grade.DataSet();
             if (SemDados(dados)) {
                 MensagemInformacao("Não há dados para sem exportados");
                 return true;
             }
-            PreencherDocumento(office, *dados, ColunasExportadas(grade, false));
+            PreencherDocumento(office, *dados, ColunasExportadas(colunas, *dados, false), progresso);
             dados->First();
         }
         office.Documento.Call("getCurrentController").Call("getFrame").Call("getContainerWindow")

@@ -1,19 +1,19 @@
 #pragma once
-// The list of the grid into a new Calc document of the Office suite, through
-// its automation bridge.
+// A list into a new Calc document of the Office suite, through its
+// automation bridge: the visible columns of the description, every record.
 
 #include <cstdint>
 #include <string>
 
+#include "app/UColunasExportadas.h"
 #include "platform/automation/Variant.h"
 
-class TDBGrid;
-
-// Returns true when it exported the grid or there were no data, false when
-// it failed after the document was created (it says so itself). When the
-// suite cannot be started it shows "Não foi possivel abrir o office!" and
-// raises EAbort.
-bool ExportarParaOffice(TDBGrid& grade);
+// Returns true when it exported the list or there were no data (dados may
+// be nullptr), false when it failed after the document was created (it says
+// so itself). When the suite cannot be started it shows "Não foi possivel
+// abrir o office!" and raises EAbort. progresso, when given, hears of the
+// records read.
+bool ExportarParaOffice(const TColunas& colunas, TMyQuery* dados, const TProgressoExportacao& progresso = {});
 
 // Column letters of a column index counted from 0: "A" to "CZ", else "DA".
 std::string LetraDaColuna(int32_t coluna);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/UColunasExportadas.h"
 #include "app/Version.h"
 #include "common/util.h"
 #include "data/UDao.h"
@@ -106,12 +107,11 @@ void TFPrincipal::CriarControles() {
 }
 
 void TFPrincipal::CriarColunas() {
-    dbgProdutos->AddColumn("produto_id", "Produto ID", 78);
-    dbgProdutos->AddColumn("barras", "Código de Barras", 104);
-    dbgProdutos->AddColumn("descricao", "Descrição do Produto", 341);
-    // What F3 clears can be read whole where the column cuts it short.
-    dbgProdutos->AddColumn("msgvenda", "Msg. Venda Qel", 179).HintWhenCut = true;
-    dbgProdutos->AddColumn("msgvendavexo", "Msg. Venda Vexo", 170).HintWhenCut = true;
+    for (const TColumnDef& coluna : ColunasDaListaDeProdutos()) {
+        TColumn& mostrada = dbgProdutos->AddColumn(coluna);
+        // What F3 clears can be read whole where the column cuts it short.
+        mostrada.HintWhenCut = coluna.FieldName == "msgvenda" || coluna.FieldName == "msgvendavexo";
+    }
 }
 
 void TFPrincipal::showEvent(QShowEvent* event) {

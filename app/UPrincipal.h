@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 
 #include "platform/db/MyBackgroundJob.h"
@@ -12,6 +13,11 @@
 class QLabel;
 class QPushButton;
 class TDBGrid;
+
+// What the label below the grid says while an export runs long:
+// "Exportando: 12.000 de 100.000 linhas", the numbers grouped as the user's
+// locale groups them.
+QString TextoExportando(int32_t feitos, int32_t total);
 
 class TFPrincipal : public QWidget {
 public:
@@ -52,6 +58,8 @@ private:
     void LiberarLista();
     bool ApagarMensagens();  // true once the store committed the clearing
     bool ExportarGrade();  // false when an export started and failed
+    // Below the grid while an export runs long: how far it is.
+    void MostrarProgressoExportacao(int32_t feitos, int32_t total);
 
     std::unique_ptr<TMyConnection> FConexao;
     std::unique_ptr<TDataSource> FDataSource;

@@ -1,7 +1,12 @@
 // The main window's commands: exporting the list, clearing the sale messages
 // of every listed product, and putting a clearing back.
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <optional>
 
 #include "app/UExportarGrade.h"
 #include "app/UPrincipal.h"
@@ -26,7 +31,49 @@ void TFPrincipal::btnExportClick() {
     ExportarGrade();
 }
 
-bool TFPrincipal::ExportarGrade() { return ::ExportarGrade(*dbgProdutos); }
+namespace {
+// An export shorter than this shows nothing but the wait cursor; a longer
+// one shows how far it is, again at most this often.
+constexpr qint64 kProgressoAposMs = 1000;
+constexpr qint64 kProgressoACadaMs = 100;
+}  // namespace
+
+QString TextoExportando(int32_t feitos, int32_t total) {
+    const QLocale local;
+    return QStringLiteral("Exportando: %1 de %2 linhas").arg(local.toString(feitos), local.toString(total));
+}
+
+// The label says how far the export is once it has run for a second, and is
+// back as it was when the export ends, in whatever way.
+bool TFPrincipal::ExportarGrade() {
+    // The grid stays still while the export walks the list and the window is
+    // drawn meanwhile; it follows the list again when the export ends.
+    std::optional<TControlsDisabled> gradeParada;
+    if (TMyQuery* lista = dbgProdutos->DataSet()) gradeParada.emplace(*lista);
+    const QString texto = lblQtdeRegistros->text();
+    ScopeGuard devolver([&] {
+        lblQtdeRegistros->setText(texto);
+        lblQtdeRegistros->adjustSize();
+    });
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 mostrado = -kProgressoACadaMs;
+    const auto progresso = [&](int32_t feitos, int32_t total) {
+        const qint64 agora = relogio.elapsed();
+        if (agora < kProgressoAposMs || (agora - mostrado < kProgressoACadaMs && feitos < total)) return;
+        mostrado = agora;
+        MostrarProgressoExportacao(feitos, total);
+    };
+    return ::ExportarGrade(dbgProdutos->ColumnDefs(), dbgProdutos->DataSet(), progresso);
+}
+
+void TFPrincipal::MostrarProgressoExportacao(int32_t feitos, int32_t total) {
+    lblQtdeRegistros->setText(TextoExportando(feitos, total));
+    lblQtdeRegistros->adjustSize();
+    // Drawn now, and the window with it where it was covered; the user's
+    // keys and clicks stay queued, and are dropped when the export is over.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 namespace {
 

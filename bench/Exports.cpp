@@ -15,6 +15,7 @@
 #include "platform/automation/excel/ExcelApplication.h"
 #include "platform/automation/office/OfficeProvider.h"
 #include "platform/sys/ScopeGuard.h"
+#include "platform/ui/DBGrid.h"
 
 namespace {
 
@@ -32,10 +33,11 @@ void CompareWorkbooks(const std::vector<std::string>& files) {
     TimeProcess(command);
 }
 
+// The export as the window runs it: the grid's column description and its data set.
 template <class Export>
-double TimeExport(Export exportGrid, TDBGrid& grid, ModalBoxCloser& boxes, const std::string& what) {
+double TimeExport(Export exportList, TDBGrid& grid, ModalBoxCloser& boxes, const std::string& what) {
     const Stopwatch watch;
-    exportGrid(grid);
+    exportList(grid.ColumnDefs(), grid.DataSet(), TProgressoExportacao());
     const double seconds = watch.Seconds();
     boxes.ThrowIfShown(what);
     return seconds;

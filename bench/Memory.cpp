@@ -4,6 +4,7 @@
 // the peak resident memory with the list loaded, then the peak during each
 // export of it. Window: how long after the process started the window was
 // drawn, and the list shown.
+#include <malloc.h>
 #include <mysql.h>
 #include <time.h>
 #include <unistd.h>
@@ -86,11 +87,14 @@ void KeepPainting(int milliseconds) {
     while (painting.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-// The peak of this process while the export runs, from its memory before it.
+// The peak of this process while the export runs, from the memory in use
+// before it: what an earlier export freed is handed back to the system
+// first, so that it does not stand in this export's peak.
 template <class Export>
-double ExportPeak(Export exportGrid, TFPrincipal& window, ModalBoxCloser& boxes, const std::string& what) {
+double ExportPeak(Export exportList, TFPrincipal& window, ModalBoxCloser& boxes, const std::string& what) {
+    malloc_trim(0);
     ResetPeakResident();
-    exportGrid(*window.dbgProdutos);
+    exportList(window.dbgProdutos->ColumnDefs(), window.dbgProdutos->DataSet(), TProgressoExportacao());
     boxes.ThrowIfShown(what);
     return PeakResidentMegabytes();
 }

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <algorithm>
+#include <cstddef>
+#include <utility>
 
 #include "platform/automation/Automation.h"
 #include "platform/automation/DispatchObject.h"
@@ -270,7 +273,83 @@ VarArray::VarArray(std::vector<Bound> bounds) : bounds_(std::move(bounds)) {
     elements_.resize(count);
 }
 
+VarArray VarArray::FromRows(Bound rows, Bound columns, RowSource source) {
+    VarArray array({{0, -1}});
+    array.bounds_ = {rows, columns};
+    if (rows.High < rows.Low - 1 || columns.High < columns.Low - 1) throw EOleError("Invalid array bounds");
+    array.rows_ = std::make_unique<Rows>(Rows{std::move(source), false});
+    return array;
+}
+
+VarArray::VarArray(const VarArray& other) : bounds_(other.bounds_) {
+    if (other.Taken()) {
+        rows_ = std::make_unique<Rows>(Rows{nullptr, true});
+        return;
+    }
+    other.MakeRows();
+    elements_ = other.elements_;
+}
+
+VarArray& VarArray::operator=(const VarArray& other) {
+    if (this != &other) *this = VarArray(other);
+    return *this;
+}
+
+size_t VarArray::Count() const {
+    size_t count = 1;
+    for (const Bound& b : bounds_) count *= static_cast<size_t>(int64_t{b.High} - b.Low + 1);
+    return count;
+}
+
+void VarArray::MakeRows() const {
+    if (Taken()) throw EOleError("The rows of this array have been read already");
+    if (!rows_) return;
+    const RowSource source = std::move(rows_->Source);
+    rows_.reset();
+    const size_t columns = static_cast<size_t>(int64_t{bounds_[1].High} - bounds_[1].Low + 1);
+    elements_.assign(Count(), Variant());
+    for (int32_t i = bounds_[0].Low; i <= bounds_[0].High; ++i) {
+        std::vector<Variant> row(columns);
+        source(i, row);
+        const auto first = static_cast<std::ptrdiff_t>(int64_t{i} - bounds_[0].Low) * static_cast<std::ptrdiff_t>(columns);
+        std::move(row.begin(), row.end(), elements_.begin() + first);
+    }
+}
+
+void VarArray::TakeRows(const RowReader& read) {
+    if (Taken()) throw EOleError("The rows of this array have been read already");
+    if (DimCount() != 2) throw EOleError("Only a two-dimensional array is read by rows");
+    const size_t columns = static_cast<size_t>(int64_t{bounds_[1].High} - bounds_[1].Low + 1);
+    const RowSource source = rows_ ? std::move(rows_->Source) : RowSource();
+    rows_ = std::make_unique<Rows>(Rows{nullptr, true});
+    std::vector<Variant> ordinary = std::move(elements_);
+    elements_.clear();
+    std::vector<Variant> row(columns);
+    for (int32_t i = bounds_[0].Low; i <= bounds_[0].High; ++i) {
+        const size_t first = static_cast<size_t>(int64_t{i} - bounds_[0].Low) * columns;
+        for (size_t j = 0; j < columns; ++j) row[j] = source ? Variant() : std::move(ordinary[first + j]);
+        if (source) source(i, row);
+        read(i, row);
+    }
+}
+
+std::vector<Variant>& VarArray::Elements() {
+    MakeRows();
+    return elements_;
+}
+
+const std::vector<Variant>& VarArray::Elements() const {
+    MakeRows();
+    return elements_;
+}
+
+bool operator==(const VarArray& a, const VarArray& b) {
+    if (a.Taken() || b.Taken()) return a.Taken() && b.Taken() && a.bounds_ == b.bounds_;
+    return a.bounds_ == b.bounds_ && a.Elements() == b.Elements();
+}
+
 size_t VarArray::Offset(int32_t i, int32_t j) const {
+    MakeRows();
     const auto index = [this](int dim, int32_t at) {
         const Bound& b = bounds_[dim];
         if (at < b.Low || at > b.High) throw EOleError("Variant or safe array index out of bounds");

@@ -8,6 +8,7 @@
 // the reference to the same object.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,15 +82,41 @@ private:
 
 // An array of Variants with one or more dimensions, each with its own bounds.
 // Elements are stored with the last index running fastest.
+//
+// A two-dimensional array can also be made from a source of rows
+// (FromRows): its rows are made only when they are read. A reader that
+// takes the rows one by one (TakeRows) never holds more than one; any other
+// use (an element, the elements, a copy, a comparison) makes every row
+// first, in order, and the array is then an ordinary one.
 class VarArray {
 public:
     struct Bound { int32_t Low; int32_t High; };
+    // Fills the elements of one row, indexed from 0, all empty when called.
+    using RowSource = std::function<void(int32_t row, std::vector<Variant>& cells)>;
+    // Receives each row's elements in turn; it may move them away.
+    using RowReader = std::function<void(int32_t row, std::vector<Variant>& cells)>;
+
     explicit VarArray(std::vector<Bound> bounds);  // every element empty
+    // Rows and columns with these bounds; source is asked for each row once,
+    // in increasing order, and must outlive the reading of the rows.
+    static VarArray FromRows(Bound rows, Bound columns, RowSource source);
+
+    VarArray(const VarArray& other);
+    VarArray(VarArray&&) noexcept = default;
+    VarArray& operator=(const VarArray& other);
+    VarArray& operator=(VarArray&&) noexcept = default;
+
+    // True while the rows of a source have not been read.
+    bool HasUnreadRows() const { return rows_ && rows_->Source; }
+    // Hands each row to read, in increasing order, making each only then.
+    // The array is left empty of elements: an element read afterwards is an
+    // EOleError. An ordinary array hands over its own rows the same way.
+    void TakeRows(const RowReader& read);
 
     int DimCount() const { return static_cast<int>(bounds_.size()); }
     int32_t LowBound(int dim) const { return bounds_.at(dim - 1).Low; }   // dim counts from 1
     int32_t HighBound(int dim) const { return bounds_.at(dim - 1).High; }
-    size_t Count() const { return elements_.size(); }
+    size_t Count() const;
 
     // EOleError for an index out of bounds or the wrong number of indexes.
     Variant& operator()(int32_t i);
@@ -97,15 +124,25 @@ public:
     const Variant& operator()(int32_t i) const;
     const Variant& operator()(int32_t i, int32_t j) const;
 
-    std::vector<Variant>& Elements() { return elements_; }
-    const std::vector<Variant>& Elements() const { return elements_; }
+    std::vector<Variant>& Elements();
+    const std::vector<Variant>& Elements() const;
 
-    friend bool operator==(const VarArray&, const VarArray&) = default;
+    friend bool operator==(const VarArray& a, const VarArray& b);
 
 private:
     size_t Offset(int32_t i, int32_t j) const;
+    // The rows of the source made into the elements, when there is one.
+    void MakeRows() const;
     std::vector<Bound> bounds_;
-    std::vector<Variant> elements_;
+    mutable std::vector<Variant> elements_;
+    bool Taken() const { return rows_ && rows_->Taken; }
+    // Only an array made from a source has one: an ordinary array, one of
+    // many rows of a data array, stays as small as it was.
+    struct Rows {
+        RowSource Source;
+        bool Taken = false;
+    };
+    mutable std::unique_ptr<Rows> rows_;
 };
 
 bool operator==(const VarArray::Bound& a, const VarArray::Bound& b);

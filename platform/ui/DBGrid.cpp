@@ -114,13 +114,21 @@ void TDBGrid::SetDataSource(TDataSource* dataSource) {
     OnDataEvent(TDataEvent::DataSetChanged);
 }
 
-TColumn& TDBGrid::AddColumn(const std::string& fieldName, const std::string& caption, int width) {
-    columns_.push_back(std::make_unique<TColumn>(*this, fieldName));
-    columns_.back()->Title.Caption = caption;
-    columns_.back()->Width = width;
+TColumn& TDBGrid::AddColumn(const TColumnDef& column) {
+    columns_.push_back(std::make_unique<TColumn>(*this, column.FieldName));
+    columns_.back()->Title.Caption = column.Caption;
+    columns_.back()->Width = column.Width;
+    columns_.back()->Visible = column.Visible;
     model_->Reset();
     ColumnsChanged();
     return *columns_.back();
+}
+
+std::vector<TColumnDef> TDBGrid::ColumnDefs() const {
+    std::vector<TColumnDef> defs;
+    for (const auto& column : columns_)
+        defs.push_back({column->FieldName, column->Title.Caption, column->Width, column->Visible});
+    return defs;
 }
 
 void TDBGrid::ColumnsChanged() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/ColumnDefs.h"
 #include "platform/db/MyDac.h"
 
 class TDBGrid;
@@ -45,9 +46,14 @@ public:
     TMyQuery* DataSet() const { return dataSource_ ? dataSource_->DataSet() : nullptr; }
 
     // The column collection, in collection order.
-    TColumn& AddColumn(const std::string& fieldName, const std::string& caption, int width);
+    TColumn& AddColumn(const TColumnDef& column);
+    TColumn& AddColumn(const std::string& fieldName, const std::string& caption, int width) {
+        return AddColumn(TColumnDef{fieldName, caption, width, true});
+    }
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
     TColumn& Columns(int index) { return *columns_.at(static_cast<size_t>(index)); }
+    // What the columns now say, in collection order: what an export reads.
+    std::vector<TColumnDef> ColumnDefs() const;
     // Shows what the columns now say (captions, widths, visibility).
     void ColumnsChanged();
 

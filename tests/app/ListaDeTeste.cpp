@@ -2,6 +2,7 @@
 
 #include "app/UPrincipal.h"
 #include "data/UListaProdutos.h"
+#include "platform/ui/DBGrid.h"
 #include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/PrivateMariaDb.h"
 
@@ -16,24 +17,25 @@ ListaDeTeste::ListaDeTeste(const PrivateMariaDb& db, const std::string& sql, TGr
     fonte_.SetDataSet(&consulta_);
     if (grade == GradeDaJanela) {
         janela_ = std::make_unique<TFPrincipal>();
-        grade_ = janela_->dbgProdutos;
-    } else {
-        gradeVazia_ = std::make_unique<TDBGrid>();
-        grade_ = gradeVazia_.get();
+        janela_->dbgProdutos->SetDataSource(&fonte_);
     }
-    grade_->SetDataSource(&fonte_);
 }
 
-ListaDeTeste::~ListaDeTeste() {
-    janela_.reset();
-    gradeVazia_.reset();
-}
+ListaDeTeste::~ListaDeTeste() { janela_.reset(); }
 
 ListaDeTeste& ListaDeTeste::Coluna(const std::string& campo, const std::string& titulo, bool visivel) {
-    grade_->AddColumn(campo, titulo, 64).Visible = visivel;
-    grade_->ColumnsChanged();
+    colunas_.push_back({campo, titulo, 64, visivel});
     return *this;
 }
+
+ListaDeTeste& ListaDeTeste::ComColunas(const TColunas& colunas) {
+    colunas_.insert(colunas_.end(), colunas.begin(), colunas.end());
+    return *this;
+}
+
+TDBGrid* ListaDeTeste::Grade() { return janela_ ? janela_->dbgProdutos : nullptr; }
+
+TColunas ListaDeTeste::Colunas() const { return janela_ ? janela_->dbgProdutos->ColumnDefs() : colunas_; }
 
 std::string ListaDeProdutos(int registros) {
     return std::string(SQL_LISTA_PRODUTOS) + " LIMIT " + std::to_string(registros);

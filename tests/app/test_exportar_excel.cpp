@@ -44,12 +44,12 @@ QString Texto(const Variant& v) { return QString::fromStdString(v.AsString()); }
 
 // The real provider writes the workbook into a file; openpyxl reads it
 // back. What went wrong, or empty.
-QString ExportarEmArquivo(TDBGrid& grade, XlsxSheet& folha) {
+QString ExportarEmArquivo(ListaDeTeste& lista, XlsxSheet& folha) {
     QTemporaryDir pasta;
     const std::string arquivo = pasta.filePath("exportacao.xlsx").toStdString();
     ScopedAutomationProvider provedor("Excel.Application", [arquivo] { return CreateExcelApplicationSavingTo(arquivo); });
     BoxAnswerer caixas;
-    ExportarParaExcel(grade);
+    ExportarParaExcel(lista.Colunas(), lista.Dados());
     if (!caixas.Boxes().empty()) return "a box: " + QString::fromStdString(caixas.Boxes()[0].Text);
     QString erro;
     folha = ReadXlsx(QString::fromStdString(arquivo), &erro);
@@ -85,7 +85,7 @@ private slots:
         ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
         BoxAnswerer caixas;
 
-        ExportarParaExcel(lista.Grade());
+        ExportarParaExcel(lista.Colunas(), lista.Dados());
 
         QStringList esperado = kInicio;
         esperado << Endereco(2, 1) << Endereco(4, 1);  // produto_id: an integer gets no format
@@ -124,14 +124,14 @@ private slots:
     // A hidden column and a column without a field are skipped; the
     // following columns move left.
     void colunasIgnoradas() {
-        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeVazia);
+        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::SemJanela);
         lista.Coluna("produto_id", "Produto ID", false).Coluna("nenhum", "Sem campo")
             .Coluna("barras", "Código de Barras").Coluna("descricao", "Descrição do Produto");
         ScriptedAutomation excel;
         excel.AnswerCellAddresses();
         ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
 
-        ExportarParaExcel(lista.Grade());
+        ExportarParaExcel(lista.Colunas(), lista.Dados());
 
         QStringList esperado = kInicio;
         esperado << Endereco(2, 1) << Endereco(4, 1) << Formato("$A$2:$A$4", "NumberFormat", "\"@\"")
@@ -150,14 +150,14 @@ private slots:
     // Each kind's element and format; a cell that fails stays empty while
     // the rest of its row and column is written.
     void tiposDeCampo() {
-        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::GradeVazia);
+        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::SemJanela);
         lista.Coluna("ordem", "Ordem").Coluna("codigo", "Código").Coluna("valor", "Valor")
             .Coluna("quando", "Quando").Coluna("grande", "Grande");
         ScriptedAutomation excel;
         excel.AnswerCellAddresses();
         ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
 
-        ExportarParaExcel(lista.Grade());
+        ExportarParaExcel(lista.Colunas(), lista.Dados());
 
         QStringList formatos;
         for (const ScriptedCall& c : excel.Calls())
@@ -201,7 +201,7 @@ private slots:
         ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
         BoxAnswerer caixas;
 
-        QVERIFY_THROWS_EXCEPTION(EOleError, ExportarParaExcel(lista.Grade()));
+        QVERIFY_THROWS_EXCEPTION(EOleError, ExportarParaExcel(lista.Colunas(), lista.Dados()));
 
         QVERIFY(caixas.Boxes().empty());
         QCOMPARE(Screen::Cursor(), int(crDefault));
@@ -210,17 +210,21 @@ private slots:
 
     // A failure after the start: the error box, a normal return, the list
     // back on its first record with its handlers, Excel not made visible.
+    // The list is walked while the values are put: a failure before that
+    // leaves it where it was, on its first record, and runs no handler.
     void falhaNoMeio_data() {
         QTest::addColumn<QString>("membro");
         QTest::addColumn<int>("ocorrencia");
-        QTest::newRow("endereço") << "AddressLocal" << 3;
-        QTest::newRow("formato") << "NumberFormat" << 2;
-        QTest::newRow("valores") << "value" << 1;
-        QTest::newRow("largura") << "Autofit" << 1;
+        QTest::addColumn<int>("rolagens");  // each scroll handler's runs
+        QTest::newRow("endereço") << "AddressLocal" << 3 << 0;
+        QTest::newRow("formato") << "NumberFormat" << 2 << 0;
+        QTest::newRow("valores") << "value" << 1 << 1;
+        QTest::newRow("largura") << "Autofit" << 1 << 1;
     }
     void falhaNoMeio() {
         QFETCH(QString, membro);
         QFETCH(int, ocorrencia);
+        QFETCH(int, rolagens);
         ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
         ScriptedAutomation excel;
         excel.AnswerCellAddresses();
@@ -228,7 +232,7 @@ private slots:
         ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
         BoxAnswerer caixas;
 
-        ExportarParaExcel(lista.Grade());
+        ExportarParaExcel(lista.Colunas(), lista.Dados());
 
         QCOMPARE(caixas.Boxes().size(), size_t(1));
         QCOMPARE(caixas.Boxes()[0].Text,
@@ -238,19 +242,20 @@ private slots:
         QVERIFY(excel.CallsOf("Visible").empty());
         QCOMPARE(Screen::Cursor(), int(crDefault));
         QCOMPARE(lista.Consulta().RecNo(), 1);
-        QCOMPARE(lista.BeforeScrolls, 1);
-        QCOMPARE(lista.AfterScrolls, 1);
+        QCOMPARE(lista.BeforeScrolls, rolagens);
+        QCOMPARE(lista.AfterScrolls, rolagens);
+        QVERIFY(lista.Consulta().BeforeScroll && lista.Consulta().AfterScroll);
     }
 
     // No data: the information box, nothing written, Excel left hidden.
     void semDados() {
-        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos WHERE ordem < 0", ListaDeTeste::GradeVazia);
+        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos WHERE ordem < 0", ListaDeTeste::SemJanela);
         lista.Coluna("ordem", "Ordem");
         ScriptedAutomation excel;
         ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
         BoxAnswerer caixas;
 
-        ExportarParaExcel(lista.Grade());
+        ExportarParaExcel(lista.Colunas(), lista.Dados());
 
         QCOMPARE(caixas.Texts(), std::vector<std::string>{"Não há dados para serem exportados."});
         QCOMPARE(caixas.Boxes()[0].Caption, std::string("Informação..."));
@@ -261,11 +266,11 @@ private slots:
 
     // The real provider writes the workbook; openpyxl reads it back.
     void pastaDeTrabalhoReal() {
-        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::GradeVazia);
+        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::SemJanela);
         lista.Coluna("ordem", "Ordem").Coluna("codigo", "Código").Coluna("valor", "Valor")
             .Coluna("quando", "Quando");
         XlsxSheet folha;
-        const QString erro = ExportarEmArquivo(lista.Grade(), folha);
+        const QString erro = ExportarEmArquivo(lista, folha);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QCOMPARE(folha.MaxRow, 5);
         QCOMPARE(folha.At("A1").Value.toString(), QStringLiteral("Ordem"));
@@ -303,7 +308,7 @@ private slots:
         });
         ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
         XlsxSheet folha;
-        const QString erro = ExportarEmArquivo(lista.Grade(), folha);
+        const QString erro = ExportarEmArquivo(lista, folha);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
         QCOMPARE(folha.MaxRow, 4);
         const QString longa = folha.At("D3").Value.toString();
@@ -345,7 +350,7 @@ private slots:
         ScopedAutomationProvider provedor("Excel.Application", CreateExcelApplication);
         BoxAnswerer caixas;
 
-        ExportarParaExcel(lista.Grade());
+        ExportarParaExcel(lista.Colunas(), lista.Dados());
 
         QCOMPARE(caixas.Boxes().size(), size_t(1));
         const QString texto = QString::fromStdString(caixas.Boxes()[0].Text);
@@ -387,7 +392,7 @@ private slots:
         ScopedAutomationProvider calc("com.sun.star.ServiceManager", office.Factory());
         BoxAnswerer respostas({QMessageBox::Ok, QMessageBox::Yes});
 
-        ExportarGrade(lista.Grade());
+        ExportarGrade(lista.Colunas(), lista.Dados());
 
         QStringList mostradas;
         for (const std::string& t : respostas.Texts()) mostradas << QString::fromStdString(t);

@@ -1,7 +1,9 @@
+#include <QApplication>
 #include <QtTest>
 
 #include "app/UExportarGrade.h"
 #include "platform/automation/Automation.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
 #include "tests/app/ListaDeTeste.h"
@@ -76,7 +78,7 @@ private slots:
         bool abortou = false;
         bool retornou = false;
         try {
-            retornou = ExportarGrade(lista.Grade());
+            retornou = ExportarGrade(lista.Colunas(), lista.Dados());
         } catch (const EAbort&) {
             abortou = true;
         }
@@ -98,6 +100,61 @@ private slots:
             QCOMPARE(pergunta.Style, 36);
             QCOMPARE(pergunta.DefaultButton, QMessageBox::Yes);
         }
+    }
+
+    // Both exports from the product list's description and a data set, with
+    // no widget made anywhere: the same titles and cells as from the window.
+    void semJanela_data() {
+        QTest::addColumn<bool>("excel");
+        QTest::newRow("excel") << true;
+        QTest::newRow("office") << false;
+    }
+    void semJanela() {
+        QFETCH(bool, excel);
+        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::SemJanela);
+        lista.ComColunas(ColunasDaListaDeProdutos());
+        ScriptedAutomation planilha;
+        planilha.AnswerCellAddresses();
+        ScriptedAutomation office("ServiceManager");
+        if (excel) office.FailOn("CreateOleObject");
+        else planilha.FailOn("CreateOleObject");
+        ScopedAutomationProvider usaExcel("Excel.Application", planilha.Factory());
+        ScopedAutomationProvider usaOffice("com.sun.star.ServiceManager", office.Factory());
+
+        QVERIFY(ExportarGrade(lista.Colunas(), lista.Dados()));
+
+        QVERIFY(QApplication::allWidgets().isEmpty());
+        const auto escritas = excel ? planilha.CallsOf("value") : office.CallsOf("setDataArray");
+        QCOMPARE(escritas.size(), size_t(1));
+        const VarArray& valores = escritas[0].Values[0].AsArray();
+        const auto celula = [&](int linha, int coluna) {
+            return excel ? valores(linha, coluna).AsString() : valores(linha).AsArray()(coluna).AsString();
+        };
+        QCOMPARE(celula(0, 2), std::string("Descrição do Produto"));
+        QCOMPARE(celula(0, 4), std::string("Msg. Venda Vexo"));
+        QCOMPARE(celula(1, 0), std::string("10"));
+        QCOMPARE(celula(1, 3), std::string("Oferecer o xarope infantil."));
+        QCOMPARE(celula(3, 0), std::string("30"));
+    }
+
+    // The window hands over its grid's columns as they stand: a column the
+    // grid hides is not exported, and the titles are the grid's.
+    void colunasDaGrade() {
+        ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
+        QCOMPARE(lista.Colunas().size(), ColunasDaListaDeProdutos().size());
+        ScriptedAutomation excel;
+        excel.AnswerCellAddresses();
+        ScopedAutomationProvider usaExcel("Excel.Application", excel.Factory());
+        TDBGrid* grade = lista.Grade();
+        grade->Columns(1).Visible = false;
+        grade->Columns(2).Title.Caption = "Produto";
+
+        QVERIFY(ExportarGrade(lista.Colunas(), lista.Dados()));
+
+        const VarArray valores = excel.CallsOf("value").at(0).Values[0].AsArray();
+        QCOMPARE(valores.HighBound(2), 3);
+        QCOMPARE(valores(0, 1).AsString(), std::string("Produto"));
+        QCOMPARE(valores(1, 1).AsString(), std::string("ACETILCISTEÍNA 600MG ENVELOPE C/16"));
     }
 };
 

@@ -121,7 +121,7 @@ private slots:
         ScopedAutomationProvider provedor("com.sun.star.ServiceManager", office.Factory());
         BoxAnswerer caixas;
 
-        ExportarParaOffice(lista.Grade());
+        ExportarParaOffice(lista.Colunas(), lista.Dados());
 
         // produto_id is an integer: no format; the four texts take key 100.
         const QString faixa = kPlanilha + ".getCellRangeByPosition(0,0,4,3)";
@@ -165,14 +165,14 @@ private slots:
     // Every kind: the format keys (title cell included), the elements, a
     // column without a field, a cell that fails below one that did not.
     void tiposDeCampo() {
-        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::GradeVazia);
+        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::SemJanela);
         lista.Coluna("ordem", "Ordem").Coluna("codigo", "Código").Coluna("valor", "Valor")
             .Coluna("quando", "Quando").Coluna("grande", "Grande").Coluna("nenhum", "Sem campo")
             .Coluna("oculta", "Oculta", false).Coluna("inteiro", "Inteiro").Coluna("semsinal", "Sem sinal");
         ScriptedAutomation office("ServiceManager");
         ScopedAutomationProvider provedor("com.sun.star.ServiceManager", office.Factory());
 
-        ExportarParaOffice(lista.Grade());
+        ExportarParaOffice(lista.Colunas(), lista.Dados());
 
         QCOMPARE(Despachos(office), (QStringList{"Name=\"ToPoint\"", "Value=\"$B$1:$B$5\"", "\".uno:GoToCell\"",
                                                  "Name=\"NumberFormatValue\"", "Value=100",
@@ -230,7 +230,7 @@ private slots:
         ScopedAutomationProvider provedor("com.sun.star.ServiceManager", office.Factory());
         BoxAnswerer caixas;
 
-        QVERIFY_THROWS_EXCEPTION(EAbort, ExportarParaOffice(lista.Grade()));
+        QVERIFY_THROWS_EXCEPTION(EAbort, ExportarParaOffice(lista.Colunas(), lista.Dados()));
 
         QCOMPARE(caixas.Texts(), std::vector<std::string>{"Não foi possivel abrir o office!"});
         QCOMPARE(caixas.Boxes()[0].Caption, std::string("Apagar Mensagem na Venda"));
@@ -260,7 +260,7 @@ private slots:
         ScopedAutomationProvider provedor("com.sun.star.ServiceManager", office.Factory());
         BoxAnswerer caixas;
 
-        ExportarParaOffice(lista.Grade());
+        ExportarParaOffice(lista.Colunas(), lista.Dados());
 
         QCOMPARE(caixas.Texts(),
                  std::vector<std::string>{"Ocorreu um problema durande a geração do arquivo.\rErro: Falha do office"});
@@ -276,13 +276,13 @@ private slots:
 
     // No data: the information box, the default cursor, nothing written.
     void semDados() {
-        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos WHERE ordem < 0", ListaDeTeste::GradeVazia);
+        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos WHERE ordem < 0", ListaDeTeste::SemJanela);
         lista.Coluna("ordem", "Ordem");
         ScriptedAutomation office("ServiceManager");
         ScopedAutomationProvider provedor("com.sun.star.ServiceManager", office.Factory());
         BoxAnswerer caixas;
 
-        ExportarParaOffice(lista.Grade());
+        ExportarParaOffice(lista.Colunas(), lista.Dados());
 
         QCOMPARE(caixas.Texts(), std::vector<std::string>{"Não há dados para sem exportados"});
         QCOMPARE(caixas.Boxes()[0].Caption, std::string("Informação..."));

@@ -116,11 +116,11 @@ class TestExportarOfficeReal : public QObject {
     // that read its cells (or by the first of them run alone).
     void ExportarTipos() {
         if (documentoTipos.VarType() == varDispatch) return;
-        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::GradeVazia);
+        ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::SemJanela);
         lista.Coluna("codigo", "Código").Coluna("valor", "Valor").Coluna("quando", "Quando")
             .Coluna("grande", "Grande").Coluna("nenhum", "Sem campo");
         BoxAnswerer caixas;
-        documentoTipos = Exportar([&] { ExportarParaOffice(lista.Grade()); });
+        documentoTipos = Exportar([&] { ExportarParaOffice(lista.Colunas(), lista.Dados()); });
         QVERIFY(caixas.Boxes().empty());
     }
 
@@ -158,7 +158,7 @@ private slots:
 
         bool abortou = false;
         try {
-            pelaGrade ? ExportarGrade(lista.Grade()) : ExportarParaOffice(lista.Grade());
+            pelaGrade ? ExportarGrade(lista.Colunas(), lista.Dados()) : ExportarParaOffice(lista.Colunas(), lista.Dados());
         } catch (const EAbort&) {
             abortou = true;
         }
@@ -181,7 +181,7 @@ private slots:
     void tresRegistrosDaJanela() {
         ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
         BoxAnswerer caixas;
-        const Variant documento = Exportar([&] { ExportarParaOffice(lista.Grade()); });
+        const Variant documento = Exportar([&] { ExportarParaOffice(lista.Colunas(), lista.Dados()); });
         QVERIFY(caixas.Boxes().empty());
         QVERIFY(documento.VarType() == varDispatch);
         const Variant planilha = PrimeiraPlanilha(documento);
@@ -292,7 +292,7 @@ private slots:
         QVERIFY(n > 3);
         QVERIFY_THROWS_EXCEPTION(Exception, CreateOleObject("Excel.Application"));
         BoxAnswerer caixas;
-        const Variant documento = Exportar([&] { ExportarGrade(lista.Grade()); });
+        const Variant documento = Exportar([&] { ExportarGrade(lista.Colunas(), lista.Dados()); });
         QCOMPARE(caixas.Texts(), std::vector<std::string>{});
         QVERIFY(documento.VarType() == varDispatch);
         const Variant planilha = PrimeiraPlanilha(documento);

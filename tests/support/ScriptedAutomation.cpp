@@ -116,7 +116,11 @@ Variant ScriptedObject::Invoke(std::string_view member, InvokeKind kind, std::ve
     call.Object = path_;
     call.Member = std::string(member);
     call.Kind = KindOf(kind);
-    for (const Variant& arg : args) call.Args.push_back(Rendered(arg));
+    for (Variant& arg : args) {
+        // An array made row by row is read during the call, as a server reads it.
+        if (arg.VarType() == varArray) arg.AsArray().Elements();
+        call.Args.push_back(Rendered(arg));
+    }
     call.Values = std::move(args);
     call.ObjectArgs = origin_;
     const ScriptedCall& recorded = state->Record(std::move(call));

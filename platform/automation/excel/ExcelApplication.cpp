@@ -12,17 +12,44 @@
 
 namespace {
 
+// The folder a workbook's file is made in, asked when writing begins.
+using WorkbookFolderOf = std::function<std::string()>;
+
 struct WorkbookModel {
+    explicit WorkbookModel(WorkbookFolderOf folder) : Folder(std::move(folder)) {}
+
     std::vector<std::shared_ptr<Sheet>> Sheets{std::make_shared<Sheet>("Planilha1")};
     bool Shown = false;
+    WorkbookFolderOf Folder;
+    // Open from the first array whose rows go to the file as they are made
+    // until the file is complete.
+    std::unique_ptr<XlsxWriter> Writer;
+
+    XlsxWriter& OpenWriter() {
+        if (!Writer) Writer = std::make_unique<XlsxWriter>(Sheets, Folder());
+        return *Writer;
+    }
+
+    // The workbook's file, complete, under the name that name gives (asked
+    // once everything else is written). A workbook whose rows went to its
+    // file as they came is written once.
+    std::string WriteFile(const std::function<std::string()>& name, XlsxWriter::Flush flush) {
+        for (const auto& sheet : Sheets)
+            if (!Writer && sheet->WrittenThrough() > 0)
+                throw EOleError("The workbook went to its file as it was filled: it cannot be written again");
+        const std::unique_ptr<XlsxWriter> writer = Writer ? std::move(Writer)
+                                                           : std::make_unique<XlsxWriter>(Sheets, Folder());
+        return writer->Complete(name, flush);
+    }
 };
 
-using ShowWorkbook = std::function<void(const WorkbookModel&)>;
+using ShowWorkbook = std::function<void(WorkbookModel&)>;
 
 struct ApplicationModel {
     std::vector<std::shared_ptr<WorkbookModel>> Workbooks;  // the last one is active
     bool Visible = false;
     ShowWorkbook Show;
+    WorkbookFolderOf Folder;
 };
 
 template <class T, class... A>
@@ -54,13 +81,19 @@ int32_t AlignmentCode(HorizontalAlign align) {
 
 class RangeObject : public DispatchObject {
 public:
-    RangeObject(std::shared_ptr<Sheet> sheet, CellRect rect)
-        : DispatchObject("Range"), sheet_(std::move(sheet)), rect_(rect) {
+    RangeObject(std::shared_ptr<WorkbookModel> workbook, std::shared_ptr<Sheet> sheet, CellRect rect)
+        : DispatchObject("Range"), workbook_(std::move(workbook)), sheet_(std::move(sheet)), rect_(rect) {
         const auto value = [this](Args& a) {
             RequireArgs("Value", a, 0);
             return Value();
         };
-        const auto putValue = [this](Variant v) { sheet_->PutValue(rect_, std::move(v)); };
+        // An array made row by row goes to the file as its rows come.
+        const auto putValue = [this](Variant v) {
+            if (v.VarType() == varArray && v.AsArray().HasUnreadRows())
+                workbook_->OpenWriter().WriteRows(*sheet_, rect_, v.AsArray());
+            else
+                sheet_->PutValue(rect_, std::move(v));
+        };
         AddMember("Value", value, putValue);
         AddMember("Value2", value, putValue);
         AddMember(
@@ -93,6 +126,8 @@ private:
 
     // One cell gives its value; a larger range an array counted from 1.
     Variant Value() const {
+        if (rect_.Top <= sheet_->WrittenThrough())
+            throw EOleError("Cannot read " + AbsoluteAddress(rect_) + ": its rows are in the file already");
         if (rect_.Top == rect_.Bottom && rect_.Left == rect_.Right) return CellValue(rect_.Top, rect_.Left);
         VarArray values({{1, rect_.Bottom - rect_.Top + 1}, {1, rect_.Right - rect_.Left + 1}});
         for (int32_t i = 1; i <= values.HighBound(1); ++i)
@@ -107,6 +142,7 @@ private:
         return format < 0 ? std::string("General") : sheet_->NumberFormat(format);
     }
 
+    std::shared_ptr<WorkbookModel> workbook_;
     std::shared_ptr<Sheet> sheet_;
     CellRect rect_;
 };
@@ -126,7 +162,8 @@ private:
 
 class WorksheetObject : public DispatchObject {
 public:
-    explicit WorksheetObject(std::shared_ptr<Sheet> sheet) : DispatchObject("Worksheet"), sheet_(std::move(sheet)) {
+    WorksheetObject(std::shared_ptr<WorkbookModel> workbook, std::shared_ptr<Sheet> sheet)
+        : DispatchObject("Worksheet"), workbook_(std::move(workbook)), sheet_(std::move(sheet)) {
         AddMember("Cells", [this](Args& a) { return Cells(a); });
         AddMember("Range", [this](Args& a) { return Range(a); });
         AddMember("Columns", [this](Args& a) {
@@ -143,7 +180,7 @@ private:
         const int32_t column = args[1].VarType() == varString ? ParseRangeAddress(args[1].AsString() + "1").Left
                                                               : args[1].AsInteger();
         RequireCellOnSheet(row, column);
-        return Object<RangeObject>(sheet_, CellRect{row, column, row, column});
+        return Object<RangeObject>(workbook_, sheet_, CellRect{row, column, row, column});
     }
 
     // Range("A1:$E$4"), or Range(corner1, corner2) with addresses or ranges.
@@ -155,7 +192,7 @@ private:
             rect = {std::min(rect.Top, other.Top), std::min(rect.Left, other.Left),
                     std::max(rect.Bottom, other.Bottom), std::max(rect.Right, other.Right)};
         }
-        return Object<RangeObject>(sheet_, rect);
+        return Object<RangeObject>(workbook_, sheet_, rect);
     }
 
     static CellRect Corner(const Variant& arg) {
@@ -165,6 +202,7 @@ private:
         return range->Rect();
     }
 
+    std::shared_ptr<WorkbookModel> workbook_;
     std::shared_ptr<Sheet> sheet_;
 };
 
@@ -172,10 +210,13 @@ class WorkbookObject : public DispatchObject {
 public:
     explicit WorkbookObject(std::shared_ptr<WorkbookModel> workbook)
         : DispatchObject("Workbook"), workbook_(std::move(workbook)) {
-        AddMember("ActiveSheet", [this](Args&) { return Object<WorksheetObject>(workbook_->Sheets.front()); });
+        AddMember("ActiveSheet",
+                  [this](Args&) { return Object<WorksheetObject>(workbook_, workbook_->Sheets.front()); });
         AddMember("SaveAs", [this](Args& a) {
             RequireArgs("SaveAs", a, 1, 12);
-            WriteXlsxFile(workbook_->Sheets, a[0].AsString());
+            const std::string path = a[0].AsString();
+            if (workbook_->Writer) workbook_->WriteFile([&] { return path; }, XlsxWriter::InMemory);
+            else WriteXlsxFile(workbook_->Sheets, path);  // beside path, whatever the application's folder
             return Variant();
         });
     }
@@ -188,7 +229,7 @@ class WorkbooksObject : public DispatchObject {
 public:
     explicit WorkbooksObject(std::shared_ptr<ApplicationModel> app) : DispatchObject("Workbooks"), app_(std::move(app)) {
         AddMember("Add", [this](Args&) {
-            app_->Workbooks.push_back(std::make_shared<WorkbookModel>());
+            app_->Workbooks.push_back(std::make_shared<WorkbookModel>(app_->Folder));
             return Object<WorkbookObject>(app_->Workbooks.back());
         });
         AddMember("Count", [this](Args&) { return Variant(static_cast<int32_t>(app_->Workbooks.size())); });
@@ -200,14 +241,19 @@ private:
 
 class ApplicationObject : public DispatchObject {
 public:
-    explicit ApplicationObject(ShowWorkbook show) : DispatchObject("Application"), app_(std::make_shared<ApplicationModel>()) {
+    ApplicationObject(ShowWorkbook show, WorkbookFolderOf folder)
+        : DispatchObject("Application"), app_(std::make_shared<ApplicationModel>()) {
         app_->Show = std::move(show);
+        app_->Folder = std::move(folder);
         AddMember("Workbooks", [this](Args& a) {
             RequireArgs("Workbooks", a, 0);
             return Object<WorkbooksObject>(app_);
         });
         AddMember("ActiveWorkbook", [this](Args&) { return Object<WorkbookObject>(ActiveWorkbook()); });
-        AddMember("ActiveSheet", [this](Args&) { return Object<WorksheetObject>(ActiveWorkbook()->Sheets.front()); });
+        AddMember("ActiveSheet", [this](Args&) {
+            const std::shared_ptr<WorkbookModel> workbook = ActiveWorkbook();
+            return Object<WorksheetObject>(workbook, workbook->Sheets.front());
+        });
         AddMember(
             "Visible", [this](Args&) { return Variant(app_->Visible); },
             [this](Variant v) { SetVisible(v.AsBoolean()); });
@@ -233,12 +279,19 @@ private:
 };
 
 // Writes the workbook into a new file of the workbook folder, complete and
-// on the disk before the viewer opens it.
-void ShowOnDesktop(const WorkbookModel& workbook) {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-    const std::string path = CreateNewFile(WorkbookFolder(), "Planilha " + stamp.toStdString(), "xlsx");
-    ScopeGuard removeFile([&] { std::remove(path.c_str()); });
-    WriteXlsxFile(workbook.Sheets, path);
+// on the disk before the viewer opens it. The file is written under a
+// temporary name and takes a new name of its own (never an existing file)
+// only once complete.
+void ShowOnDesktop(WorkbookModel& workbook) {
+    std::string path;
+    ScopeGuard removeFile([&] {
+        if (!path.empty()) std::remove(path.c_str());
+    });
+    workbook.WriteFile([&] {
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+        path = CreateNewFile(WorkbookFolder(), "Planilha " + stamp.toStdString(), "xlsx");
+        return path;
+    }, XlsxWriter::ToDisk);
     SyncFile(path);
     removeFile.Dismiss();
     OpenWithDesktop(path);
@@ -248,13 +301,16 @@ void ShowOnDesktop(const WorkbookModel& workbook) {
 
 Variant CreateExcelApplication() {
     RequireSpreadsheetViewer();
-    return Object<ApplicationObject>(ShowOnDesktop);
+    return Object<ApplicationObject>(ShowOnDesktop, WorkbookFolder);
 }
 
 Variant CreateExcelApplicationSavingTo(std::string path) {
-    return Object<ApplicationObject>([path = std::move(path)](const WorkbookModel& workbook) {
-        WriteXlsxFile(workbook.Sheets, path);
-    });
+    const std::string folder = FolderOfFile(path);
+    return Object<ApplicationObject>(
+        [path = std::move(path)](WorkbookModel& workbook) {
+            workbook.WriteFile([&] { return path; }, XlsxWriter::InMemory);
+        },
+        [folder] { return folder; });
 }
 
 void RegisterExcelProvider() { RegisterAutomationProvider("Excel.Application", CreateExcelApplication); }

@@ -25,12 +25,17 @@
 // date format; an empty or null element leaves its cell empty. A format or alignment put on a
 // range stays on its cells and applies to values written there later.
 //
-// Visible = True shows every workbook not shown yet: it is written, in one
-// pass, into a new file of the folder workbooks are kept in (WorkbookFolder
-// in Desktop.h: "Apagar Mensagem na Venda" in the user's documents), named
-// after what it holds and when ("Planilha 2026-12-18 14-03-07.xlsx", or
-// "... (2).xlsx" when that name is taken; an existing file is never opened
-// nor replaced), flushed to the disk, and opened with `xdg-open`. EOleError
+// A value array made row by row (VarArray::FromRows) is written to the file
+// as its rows come, in the folder the workbook is kept in; cells put around
+// it are held and written in row order; a put on a row already written is
+// an EOleError (XlsxFile.h, Sheet.h).
+//
+// Visible = True shows every workbook not shown yet: it is completed, under
+// a temporary name, in the folder workbooks are kept in (WorkbookFolder in
+// Desktop.h: "Apagar Mensagem na Venda" in the user's documents), flushed
+// to the disk, and only then named after what it holds and when ("Planilha
+// 2026-12-18 14-03-07.xlsx", or "... (2).xlsx" when that name is taken; an
+// existing file is never opened nor replaced), and opened with `xdg-open`. EOleError
 // when that folder cannot be made or written (nothing is written anywhere
 // else) and when the viewer fails at its start (OpenWithDesktop).
 //

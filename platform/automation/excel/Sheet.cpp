@@ -133,16 +133,34 @@ void Sheet::TypeNumbers(const CellRect& rect, VarArray& table) const {
     const size_t stride = static_cast<size_t>(table.HighBound(2) - table.LowBound(2) + 1);
     std::vector<Variant>& elements = table.Elements();
     for (int32_t i = 0; i < rows; ++i)
-        for (int32_t j = 0; j < columns; ++j) {
-            Variant& element = elements[i * stride + j];
-            const std::string* text = element.StringIf();
-            if (!text) continue;
-            const std::optional<double> number = NumberInText(*text);
-            if (number && !TextFormatAt(rect.Top + i, rect.Left + j)) element = *number;
-        }
+        for (int32_t j = 0; j < columns; ++j) TypeValue(rect.Top + i, rect.Left + j, elements[i * stride + j]);
+}
+
+void Sheet::RequireNotWritten(const CellRect& rect, const char* what) const {
+    if (rect.Top <= writtenThrough_)
+        throw EOleError(std::string("Cannot put ") + what + " on " + AbsoluteAddress(rect) + ": rows 1 to " +
+                        std::to_string(writtenThrough_) + " of sheet \"" + name_ + "\" are in the file already");
+}
+
+void Sheet::TypeValue(int32_t row, int32_t column, Variant& value) const {
+    const std::string* text = value.StringIf();
+    if (!text) return;
+    const std::optional<double> number = NumberInText(*text);
+    if (number && !TextFormatAt(row, column)) value = *number;
+}
+
+void Sheet::CellWritten(int32_t column, const Variant& value, int numberFormat) {
+    size_t& widest = writtenWidest_[column];
+    widest = std::max(widest, DisplayWidth(value, numberFormat < 0 ? nullptr : &numberFormats_[numberFormat]));
+}
+
+void Sheet::RowsWritten(int32_t through) {
+    writtenThrough_ = std::max(writtenThrough_, through);
+    std::erase_if(values_, [&](const ValueBlock& block) { return block.Rect.Bottom <= writtenThrough_; });
 }
 
 void Sheet::PutValue(const CellRect& rect, Variant value) {
+    RequireNotWritten(rect, "values");
     RequireCellValues(value);
     const auto isTable = [](const Variant& v) { return v.VarType() == varArray && v.AsArray().DimCount() == 2; };
     if (!isTable(value) && HoldsANumberText(value)) value = OneElementPerCell(rect, value);  // cells may differ in format
@@ -152,17 +170,20 @@ void Sheet::PutValue(const CellRect& rect, Variant value) {
 }
 
 void Sheet::PutNumberFormat(const CellRect& rect, const std::string& format) {
+    RequireNotWritten(rect, "a number format");
     const bool general = format.empty() || LowerCaseName(format) == "general";
     formats_.push_back({rect, general ? -1 : InternFormat(format)});
     Extend(rect);
 }
 
 void Sheet::PutAlignment(const CellRect& rect, HorizontalAlign align) {
+    RequireNotWritten(rect, "an alignment");
     alignments_.push_back({rect, align});
     Extend(rect);
 }
 
 const Variant* Sheet::ValueAt(int32_t row, int32_t column) const {
+    if (row <= writtenThrough_) return nullptr;
     for (auto block = values_.rbegin(); block != values_.rend(); ++block) {
         if (!block->Rect.Contains(row, column)) continue;
         const Variant* value = ElementAt(block->Rect, block->Value, row, column);
@@ -191,7 +212,9 @@ std::optional<CellRect> Sheet::UsedArea() const { return used_; }
 void Sheet::AutofitColumns() {
     if (!used_) return;
     std::vector<size_t> widest(used_->Right - used_->Left + 1, 0);
-    for (int32_t row = used_->Top; row <= used_->Bottom; ++row)
+    for (const auto& [column, width] : writtenWidest_)
+        if (column >= used_->Left && column <= used_->Right) widest[column - used_->Left] = width;
+    for (int32_t row = std::max(used_->Top, writtenThrough_ + 1); row <= used_->Bottom; ++row)
         for (int32_t column = used_->Left; column <= used_->Right; ++column)
             if (const Variant* value = ValueAt(row, column)) {
                 const int format = StyleAt(row, column).NumberFormat;

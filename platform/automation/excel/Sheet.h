@@ -3,6 +3,11 @@
 // the number formats and alignments put on ranges, each kept as it was put.
 // A later put over the same cells wins; a format stays on its cells and
 // applies to values written there before or after it.
+//
+// Rows may also go to the file while the sheet is filled (XlsxWriter
+// writes an array made row by row as it comes): those rows, from the first
+// down to WrittenThrough(), are in the file and no longer held, and a put
+// on them is an EOleError, since a row in the file cannot be changed.
 
 #include <map>
 #include <optional>
@@ -38,8 +43,11 @@ public:
     void PutNumberFormat(const CellRect& rect, const std::string& format);
     void PutAlignment(const CellRect& rect, HorizontalAlign align);
 
-    // The value of a cell; nullptr when it is empty.
+    // The value of a cell held; nullptr when it is empty (or in the file).
     const Variant* ValueAt(int32_t row, int32_t column) const;
+    // A value about to be put in a cell: as PutValue keeps it (a text that
+    // reads as a number becomes the number unless the cell is formatted "@").
+    void TypeValue(int32_t row, int32_t column, Variant& value) const;
     CellStyle StyleAt(int32_t row, int32_t column) const;
     const std::string& NumberFormat(int index) const { return numberFormats_.at(index); }
     // The smallest rectangle holding every value and format put; nullopt
@@ -47,8 +55,20 @@ public:
     std::optional<CellRect> UsedArea() const;
 
     // Sets the width of every column that holds something to fit its
-    // longest text, as displayed (approximately: one unit per character).
+    // longest text, as displayed (approximately: one unit per character),
+    // the rows already in the file included.
     void AutofitColumns();
+
+    // Rows 1 to this one are in the file (0: none).
+    int32_t WrittenThrough() const { return writtenThrough_; }
+    // EOleError when rect reaches a row in the file.
+    void RequireNotWritten(const CellRect& rect, const char* what) const;
+    // rect is about to be written row by row: it joins the used area.
+    void Extend(const CellRect& rect);
+    // A cell has gone to the file with this value and number format.
+    void CellWritten(int32_t column, const Variant& value, int numberFormat);
+    // Rows up to through are in the file: what is held for them alone is let go.
+    void RowsWritten(int32_t through);
     // Widths in characters of the columns whose width was set.
     const std::map<int32_t, double>& ColumnWidths() const { return columnWidths_; }
 
@@ -65,7 +85,6 @@ private:
         CellRect Rect;
         HorizontalAlign Align;
     };
-    void Extend(const CellRect& rect);
     bool TextFormatAt(int32_t row, int32_t column) const;
     void TypeNumbers(const CellRect& rect, VarArray& table) const;
     int InternFormat(const std::string& format);
@@ -77,6 +96,8 @@ private:
     std::vector<std::string> numberFormats_;
     std::optional<CellRect> used_;
     std::map<int32_t, double> columnWidths_;
+    int32_t writtenThrough_ = 0;
+    std::map<int32_t, size_t> writtenWidest_;  // by column: the widest text in the file
 };
 
 // How many characters a value takes when shown with a number format in the

@@ -51,6 +51,7 @@ private slots:
     void aViewerFailingAtItsStartFailsTheShow();
     void aViewerStillRunningIsLeftRunning();
     void aNewFileNeverReplacesAnother();
+    void nothingUnderAWorkbooksNameUntilComplete();
 
 private:
     QString Dir(const QString& name) const { return desktop_.Dir(name); }
@@ -276,6 +277,27 @@ void TestExcelDesktop::aNewFileNeverReplacesAnother() {
     QCOMPARE(CreateNewFile(dir, "Planilha taken", "xlsx"), dir + "/Planilha taken (3).xlsx");
     QCOMPARE(ReadFile(taken), QByteArray("keep"));
     QVERIFY_THROWS_EXCEPTION(EOleError, CreateNewFile(Dir("missing").toStdString(), "x", "xlsx"));
+}
+
+// Rows that go to the file as they come: while they are written the
+// workbook folder holds no file; then the one complete workbook.
+void TestExcelDesktop::nothingUnderAWorkbooksNameUntilComplete() {
+    RegisterViewer();
+    desktop_.SetDocumentsFolder(Dir("home/Documentos"));
+    const QString folder = Folder(Dir("home/Documentos"));
+    QStringList whileWriting{"not looked"};
+    const Variant app = CreateOleObject("Excel.Application");
+    app.Call("Workbooks").Call("Add");
+    const auto rows = [&](int32_t row, std::vector<Variant>& cells) {
+        if (row == 50) whileWriting = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        cells[0] = "linha " + std::to_string(row);
+    };
+    app.Call("ActiveSheet").Get("Range", {"A1:A100"}).Put("Value", VarArray::FromRows({1, 100}, {1, 1}, rows));
+    QCOMPARE(whileWriting, QStringList());
+    app.Put("Visible", true);
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(ReadXlsx(QDir(folder).filePath(files[0])).At("A100").Value.toString(), QString("linha 100"));
 }
 
 QTEST_GUILESS_MAIN(TestExcelDesktop)

@@ -53,6 +53,7 @@ private slots:
     void equality();
     void arrayBounds();
     void arrayIndexErrors();
+    void rowsMadeWhenRead();
     void callsNeedAnObject();
 };
 
@@ -210,6 +211,39 @@ void TestVariant::arrayBounds() {
     VarArray negative({{-2, 2}});
     negative(-2) = "first";
     QCOMPARE(negative.Elements().front().AsString(), std::string("first"));
+}
+
+// An array from a source of rows makes none until read; a copy (or an
+// element) makes them all, once, in order; a reader by rows gets each row
+// made just before it, and the array holds nothing after.
+void TestVariant::rowsMadeWhenRead() {
+    QStringList log;
+    const auto source = [&log](int32_t row, std::vector<Variant>& cells) {
+        log << QString("make %1").arg(row);
+        for (size_t j = 0; j < cells.size(); ++j) cells[j] = int32_t(row * 10 + int32_t(j));
+    };
+    Variant lazy(VarArray::FromRows({1, 3}, {0, 1}, source));
+    QCOMPARE(lazy.AsArray().Count(), size_t(6));
+    QVERIFY(lazy.AsArray().HasUnreadRows());
+    QVERIFY(log.isEmpty());
+
+    const Variant copy = lazy;
+    QCOMPARE(log, (QStringList{"make 1", "make 2", "make 3"}));
+    QVERIFY(!lazy.AsArray().HasUnreadRows());
+    Variant expected = VarArrayCreate({{1, 3}, {0, 1}});
+    for (int32_t i = 1; i <= 3; ++i)
+        for (int32_t j = 0; j <= 1; ++j) expected.AsArray()(i, j) = int32_t(i * 10 + j);
+    QVERIFY(copy == expected && lazy == expected);
+
+    log.clear();
+    VarArray byRows = VarArray::FromRows({1, 3}, {0, 1}, source);
+    byRows.TakeRows([&](int32_t row, std::vector<Variant>& cells) {
+        log << QString("read %1: %2").arg(row).arg(cells[1].AsInteger());
+    });
+    QCOMPARE(log, (QStringList{"make 1", "read 1: 11", "make 2", "read 2: 21", "make 3", "read 3: 31"}));
+    QVERIFY_THROWS_EXCEPTION(EOleError, byRows(1, 0));
+    QVERIFY_THROWS_EXCEPTION(EOleError, byRows.TakeRows([](int32_t, std::vector<Variant>&) {}));
+    QVERIFY_THROWS_EXCEPTION(EOleError, VarArray::FromRows({1, -5}, {0, 1}, source));
 }
 
 void TestVariant::arrayIndexErrors() {
