@@ -145,6 +145,11 @@ void TMyConnection::RaiseConnectError(MYSQL* mysql, const AuthenticationRecord& 
                            ", que o programa não usa: ele entrega a senha sem proteção, ou o programa não o conhece. "
                            "Nada da senha foi enviado. Peça ao administrador do banco que mude " + conta +
                            " para caching_sha2_password ou mysql_native_password.");
+    if (code == CR_SSL_CONNECTION_ERROR && (!TlsCaFile.empty() || !TlsFingerprint.empty()))
+        throw EMyError(code, servidor + " não pôde ser confirmado por TLS: ele não oferece TLS, ou o certificado que "
+                                        "mostra não é o configurado (autoridade certificadora ou impressão digital). "
+                                        "Nada da senha foi enviado. Veja o certificado dele com "
+                                        "\"apagar-mensagem-venda --verificar\".\n(" + message + ")");
     throw EMyError(code, WithServer(message, code, version));
 }
 
