@@ -139,17 +139,17 @@ void RunClearing(const BenchContext& bench) {
              return seconds;
          }},
     };
-    const std::vector<Side> bare = {
-        sides[0],
-        {"execute_direct", [&] {
-             const Stopwatch watch;
-             ExecuteDirect(bench.Connection, program, StoreCode);
-             const double seconds = watch.Seconds();
-             CheckCleared(*admin, listed);
-             return seconds;
-         }},
-        sides[1],
-    };
+    // execute_direct and the restore's array execution are MariaDB's own.
+    const bool mariaDb = bench.Connection.ServerKind().rfind("MariaDB", 0) == 0;
+    std::vector<Side> bare = {sides[0], sides[1]};
+    if (mariaDb)
+        bare.insert(bare.begin() + 1, Side{"execute_direct", [&] {
+                                               const Stopwatch watch;
+                                               ExecuteDirect(bench.Connection, program, StoreCode);
+                                               const double seconds = watch.Seconds();
+                                               CheckCleared(*admin, listed);
+                                               return seconds;
+                                           }});
     Report(bench.Figure("clearing"), bench.Options.Products, bare,
            Alternate(bench.Options.Runs, bare, [&] { messages.Restore(); }));
 
@@ -179,6 +179,7 @@ void RunClearing(const BenchContext& bench) {
     Report(bench.Figure("clearing with its journal"), bench.Options.Products, kept,
            Alternate(bench.Options.Runs, kept, between));
 
+    if (!mariaDb) return;
     const std::vector<Side> restore = {
         {"program", [&] {
              const int64_t number = ApagarMensagensComCopia(bench.Connection, journal.Journal(), ids, StoreCode);
