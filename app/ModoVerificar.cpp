@@ -24,6 +24,7 @@ void Imprimir(const TAchado& achado, std::ostream& saida) {
         if (c == '\n') saida << "      ";
     }
     saida << "\n";
+    saida.flush();
 }
 
 }  // namespace
@@ -33,8 +34,8 @@ int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
         erros << "--verificar não recebe argumentos.\n";
         return 2;
     }
-    const std::vector<TAchado> achados = TVerificacao::Executar();
-    for (const TAchado& achado : achados) Imprimir(achado, saida);
+    const std::vector<TAchado> achados =
+        TVerificacao::Executar([&saida](const TAchado& achado) { Imprimir(achado, saida); });
     const bool pode = TVerificacao::PodeTrabalhar(achados);
     saida << (pode ? "O programa pode trabalhar com estas configurações.\n"
                    : "O programa NÃO pode trabalhar com estas configurações: veja as linhas ERRO acima.\n");

@@ -124,6 +124,7 @@ TDocumentoOffice AbrirDocumento() {
 
 // The one call that hands the sheet every value: columns 0 to C - 1, rows 0 to N.
 void EscreverDados(const Variant& planilha, int32_t c, int32_t n, Variant dadosPlanilha) {
+    // Always n: the flag is fixed. The chooser is kept as the export's steps are written.
     const int32_t ultimaLinha = EscolherValor(true, n, n - 1).AsInteger();
     const Variant faixa = planilha.Call("getCellRangeByPosition", {int32_t{0}, int32_t{0}, c - 1, ultimaLinha});
     std::vector<Variant> argumentos;
@@ -135,6 +136,7 @@ void EscreverDados(const Variant& planilha, int32_t c, int32_t n, Variant dadosP
 // handlers detached (they are back when this returns, in whatever way).
 void PreencherDocumento(const TDocumentoOffice& office, TMyQuery& dados, const std::vector<TColunaExportada>& colunas) {
     const int32_t n = dados.RecordCount();
+    // Always 0 (the titles' row), as ultimaLinha is always n: a fixed flag, kept likewise.
     const int32_t primeiro = EscolherValor(true, int32_t{0}, int32_t{1}).AsInteger();
     Variant dadosPlanilha = VarArrayCreate({{primeiro, n}});
     TScrollEventsDetached eventosDesligados(dados);

@@ -16,6 +16,7 @@
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/QueuedInput.h"
 #include "platform/ui/Screen.h"
 
 const char* const SQL_LISTA_PRODUTOS =
@@ -140,6 +141,7 @@ bool TFPrincipal::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFPrincipal::FormShow() {
+    DiscardQueuedInput descartarEntrada;
     ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
     Screen::SetCursor(crHourGlass);
     // The cursor and the drawn window go out to the display before the

@@ -12,6 +12,7 @@
 #include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/QueuedInput.h"
 #include "platform/ui/Screen.h"
 
 void TFPrincipal::btnExportClick() {
@@ -20,6 +21,7 @@ void TFPrincipal::btnExportClick() {
         MensagemInformacao("Não existem dados a serem exportados!");
         return;
     }
+    DiscardQueuedInput descartarEntrada;
     ExportarGrade();
 }
 
@@ -30,6 +32,7 @@ void TFPrincipal::ApagarMensagens() {
                    "Se sim, os dados da grade serão exportados para uma planilha afim de serem salvos.",
                    false, "Confirmação..."))
         return;
+    DiscardQueuedInput descartarEntrada;  // keys and clicks of the run, dropped after everything else is back
     TMyQuery& lista = *dbgProdutos->DataSet();
     TControlsDisabled congelada(lista);  // unfrozen last, after the walk back to the first record
     ScopeGuard restaurar([&] {

@@ -1,8 +1,14 @@
 #include "data/UConnectionInfoClass.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "data/UDao.h"
+#include "data/UFalhaConexao.h"
+#include "data/USituacaoArquivo.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/ini/Windows1252.h"
+#include "platform/sys/Ascii.h"
 #include "platform/sys/System.h"
 
 namespace {
@@ -14,19 +20,24 @@ std::unique_ptr<TConnectionInfo>& Singleton() {
 }
 
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    throw EConvertError("Valor hexadecimal inválido em connection.conf");
-}
-
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
+    const int value = HexDigitValue(c);
+    if (value < 0) throw EConvertError("Valor hexadecimal inválido em connection.conf");
+    return value;
 }
 
 const char* const kSection = "connection";
+
+std::string Juntar(const std::vector<std::string>& textos) {
+    std::string junto;
+    for (const std::string& t : textos) junto += (junto.empty() ? "" : ", ") + t;
+    return junto;
+}
+
+// What is wrong with connection.conf itself, as a line; empty when it was read.
+std::string ProblemaDoArquivo() {
+    const std::string problema = ExaminarArquivo(TConnectionInfo::ConfigFilePath()).Problema();
+    return problema.empty() ? problema : "Arquivo " + TConnectionInfo::ConfigFilePath() + ": " + problema + ".";
+}
 
 }  // namespace
 
@@ -88,13 +99,40 @@ int32_t TConnectionInfo::ReadHexInteger(const TIniFile& ini, const std::string& 
     }
 }
 
-std::string TConnectionInfo::GetServer() const {
-    return LowerAscii(DatabaseIP) == "localhost" ? GetLocalIP() : DatabaseIP;
+std::vector<std::string> EnderecosDaMaquina(const std::vector<std::string>& doNomeDaMaquina) {
+    std::vector<std::string> enderecos{"127.0.0.1"};
+    for (const std::string& endereco : doNomeDaMaquina) {
+        const bool ipv4 = endereco.find(':') == std::string::npos;
+        if (ipv4 && std::find(enderecos.begin(), enderecos.end(), endereco) == enderecos.end())
+            enderecos.push_back(endereco);
+    }
+    return enderecos;
 }
 
-std::string TConnectionInfo::GetLocalIP() const { return LocalIPv4Address(); }
+std::vector<std::string> TConnectionInfo::GetServers() const {
+    if (LowerAscii(DatabaseIP) == "localhost") return EnderecosDaMaquina(LocalHostNameAddresses());
+    return {DatabaseIP};
+}
+
+std::string TConnectionInfo::GetServer() const { return GetServers().front(); }
 
 TMyConnection& TConnectionInfo::GetConnection() {
-    if (!Connection) Connection = TDao::NovaConexao(GetServer(), GetDatabasename(), GetUsuario(), GetSenha());
-    return *Connection;
+    if (Connection) return *Connection;
+    const std::vector<std::string> servidores = GetServers();
+    std::optional<EMyError> primeira;
+    for (const std::string& servidor : servidores) {
+        try {
+            Connection = TDao::NovaConexao(servidor, GetDatabasename(), GetUsuario(), GetSenha());
+            return *Connection;
+        } catch (const EMyError& e) {
+            if (!primeira) primeira = e;
+            if (!OutroEnderecoPodeResponder(e.ErrorCode)) break;
+        } catch (const EConvertError& e) {
+            throw EConvertError(e.Message + ".\nCorrija a chave \"DatabaseIP\" da seção [connection] de " +
+                                ConfigFilePath() + " e rode no terminal \"apagar-mensagem-venda --verificar\".");
+        }
+    }
+    std::string onde = "a seção [connection] de " + ConfigFilePath();
+    if (servidores.size() > 1) onde += " (endereços tentados para localhost: " + Juntar(servidores) + ")";
+    throw FalhaDeConexao(*primeira, servidores.front(), onde, ProblemaDoArquivo());
 }

@@ -6,10 +6,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/MyDac.h"
 
 class TIniFile;
+
+// This machine's own addresses for a connection to "localhost": the
+// loopback address 127.0.0.1 first (where a server on this machine always
+// listens, whatever the local host name resolves to: Debian names the
+// machine 127.0.1.1), then each IPv4 address of doNomeDaMaquina (what the
+// local host name resolves to, in order), each once.
+std::vector<std::string> EnderecosDaMaquina(const std::vector<std::string>& doNomeDaMaquina);
 
 // Two hexadecimal digits per byte, upper or lower case; an odd last
 // character is ignored. Raises EConvertError on any other character (the
@@ -32,6 +40,8 @@ public:
     TConnectionInfo(const TConnectionInfo&) = delete;
     TConnectionInfo& operator=(const TConnectionInfo&) = delete;
 
+    // The file's every value is read and offered; nothing here uses MacAdress,
+    // Name, CodFisica or Cnpj, kept so that the class reads the whole file.
     const std::string& GetMacAdress() const { return MacAdress; }
     const std::string& GetUsuario() const { return Usuario; }
     const std::string& GetSenha() const { return Senha; }
@@ -41,16 +51,17 @@ public:
     int32_t GetCodFisica() const { return CodFisica; }
     const std::string& GetCnpj() const { return Cnpj; }
 
-    // DatabaseIP, except that "localhost" in any letter case (the whole
-    // text) is this machine's own IPv4 address.
+    // The servers to connect to, in the order they are tried: DatabaseIP,
+    // except that "localhost" in any letter case (the whole text) is this
+    // machine itself, as EnderecosDaMaquina gives it.
+    std::vector<std::string> GetServers() const;
+    // The first of them.
     std::string GetServer() const;
-    // The first IPv4 address of the local host name; Exception when it does
-    // not resolve.
-    std::string GetLocalIP() const;
 
-    // The connection, opened on the first successful call and kept; a
-    // failure (EMyError, or the address lookup's error) stores nothing, so
-    // the next call tries again. The singleton keeps ownership.
+    // The connection, opened on the first successful call and kept; each
+    // server of GetServers is tried in turn while the failure is one of the
+    // network. A failure (EMyError naming connection.conf) stores nothing,
+    // so the next call tries again. The singleton keeps ownership.
     TMyConnection& GetConnection();
 
 private:

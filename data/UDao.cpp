@@ -3,6 +3,7 @@
 #include "data/DeploySettings.h"
 #include "data/UConexaoSegura.h"
 #include "data/UConfiguraConexaoMyDac.h"
+#include "data/UFalhaConexao.h"
 #include "data/USituacaoArquivo.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/sys/System.h"
@@ -48,10 +49,14 @@ TConfiguracaoConexao TDao::LerConfiguracao(const std::string& secao) {
 
 TOrigemSenha TDao::OrigemDaSenha(const std::string& secao) { return LerSenha(TIniFile(CaminhoIni()), secao).Origem; }
 
+std::string TDao::ProblemaDoIni(const std::string& secao) {
+    const std::string problema = ExaminarArquivo(CaminhoIni()).Problema();
+    if (!problema.empty() || TIniFile(CaminhoIni()).SectionExists(secao)) return problema;
+    return "não tem a seção [" + secao + "]";
+}
+
 std::string TDao::ProblemaDaConfiguracao(const std::string& secao) {
-    const TSituacaoArquivo situacao = ExaminarArquivo(CaminhoIni());
-    std::string problema = situacao.Problema();
-    if (problema.empty() && !TIniFile(CaminhoIni()).SectionExists(secao)) problema = "não tem a seção [" + secao + "]";
+    const std::string problema = ProblemaDoIni(secao);
     return problema.empty() ? problema : "Arquivo de configuração " + CaminhoIni() + ": " + problema + ".";
 }
 
@@ -76,12 +81,14 @@ std::unique_ptr<TMyConnection> TDao::NovaConexao(const std::string& servidor, co
 
 std::unique_ptr<TMyConnection> TDao::CriarConexao(const std::string& secao) {
     const TConfiguracaoConexao config = LerConfiguracao(secao);
+    const std::string onde = "a seção [" + secao + "] de " + CaminhoIni();
     try {
         return NovaConexao(config.Servidor, config.Banco, config.Usuario, config.Senha);
     } catch (const EMyError& e) {
-        const std::string problema = ProblemaDaConfiguracao(secao);
-        if (problema.empty()) throw;
-        throw EMyError(e.ErrorCode, e.Message + "\n" + problema);
+        throw FalhaDeConexao(e, config.Servidor, onde, ProblemaDaConfiguracao(secao));
+    } catch (const EConvertError& e) {
+        throw EConvertError(e.Message + ".\nCorrija a chave \"local\" da seção [" + secao + "] de " + CaminhoIni() +
+                            " e rode no terminal \"apagar-mensagem-venda --verificar\".");
     }
 }
 

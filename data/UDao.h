@@ -53,9 +53,11 @@ public:
     static TConfiguracaoConexao LerConfiguracao(const std::string& secao);
     // Where LerConfiguracao's password for the section comes from.
     static TOrigemSenha OrigemDaSenha(const std::string& secao);
-    // One line naming sistema_qel.ini's full path and what is wrong with it
-    // (missing, a folder, unreadable, empty, or without the section); empty
-    // when the file is readable and has the section.
+    // What is wrong with sistema_qel.ini for the section, in a few words
+    // ("não existe", "está vazio", "não tem a seção [ip]"...); empty when the
+    // file is readable and has the section.
+    static std::string ProblemaDoIni(const std::string& secao);
+    // The same in one sentence that names the file's full path.
     static std::string ProblemaDaConfiguracao(const std::string& secao);
 
     static void ConfigurarConexao(TMyConnection& conexao, const std::string& servidor, const std::string& banco,

@@ -5,16 +5,10 @@
 #include <algorithm>
 
 #include "data/UDao.h"
+#include "platform/sys/Ascii.h"
 #include "platform/sys/SysUtils.h"
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 // The value of the one or two characters at position pos (0-based) that
 // the text still has; an empty group or another character is an error. The
@@ -24,7 +18,7 @@ int ReadHexGroup(const std::string& text, size_t pos) {
     if (length == 0) throw EConvertError("Senha embaralhada incompleta");
     int value = 0;
     for (size_t i = pos; i < pos + length; ++i) {
-        const int digit = HexDigit(text[i]);
+        const int digit = HexDigitValue(text[i]);
         if (digit < 0) throw EConvertError("Senha embaralhada com caractere que não é hexadecimal");
         value = value * 16 + digit;
     }

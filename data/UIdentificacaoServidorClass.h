@@ -32,6 +32,8 @@ private:
     void LerCampos();
 
     int32_t FFilialId = 0;
+    // Read with the row, so that a missing or unreadable column fails the
+    // load; nothing here uses them.
     std::string FCnpjServidor;
     TDateTime FDataIdentificacao;
     std::string FTipoServidor;

@@ -1,11 +1,12 @@
 #pragma once
 // What a settings file beside the executable is like on disk: there, a
-// folder, unreadable, empty, readable by every user of the machine.
+// folder or another thing that is not a regular file (a named pipe, a
+// device), unreadable, empty, readable by every user of the machine.
 
 #include <string>
 
 struct TSituacaoArquivo {
-    enum class TEstado { Lido, Ausente, Pasta, Ilegivel, Vazio };
+    enum class TEstado { Lido, Ausente, Pasta, NaoRegular, Ilegivel, Vazio };
 
     std::string Caminho;
     TEstado Estado = TEstado::Ausente;
@@ -19,4 +20,6 @@ struct TSituacaoArquivo {
 };
 
 // Looks at the file and reads it once. Blank bytes only count as empty.
+// Anything but a regular file is never opened: a named pipe would wait for
+// a writer for ever.
 TSituacaoArquivo ExaminarArquivo(const std::string& caminho);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 
 #include "data/UConexaoSegura.h"
 #include "data/UConfigSistemaQEL.h"
@@ -28,14 +29,42 @@ const char* const kContagemDaLista =
 
 class TColetor {
 public:
-    void Info(const std::string& texto) { achados_.push_back({TNivel::Info, texto}); }
-    void Aviso(const std::string& texto) { achados_.push_back({TNivel::Aviso, texto}); }
-    void Erro(const std::string& texto) { achados_.push_back({TNivel::Erro, texto}); }
+    explicit TColetor(std::function<void(const TAchado&)> aoAchar) : aoAchar_(std::move(aoAchar)) {}
+    void Info(const std::string& texto) { Achar(TNivel::Info, texto); }
+    void Aviso(const std::string& texto) { Achar(TNivel::Aviso, texto); }
+    void Erro(const std::string& texto) { Achar(TNivel::Erro, texto); }
     std::vector<TAchado> Achados() { return std::move(achados_); }
 
 private:
+    void Achar(TNivel nivel, const std::string& texto) {
+        achados_.push_back({nivel, texto});
+        if (aoAchar_) aoAchar_(achados_.back());
+    }
+    std::function<void(const TAchado&)> aoAchar_;
     std::vector<TAchado> achados_;
 };
+
+// One check: an error it did not expect is a finding, not the end.
+template <class F>
+void Protegido(TColetor& c, const char* oQue, F&& verificar) {
+    try {
+        verificar();
+    } catch (const std::exception& e) {
+        c.Erro(std::string(oQue) + ": " + e.what());
+    }
+}
+
+// A server text split as the connection splits it; a port that is not a
+// number of 1 to 65535 is an error of the file, named by onde. The host and
+// port found, or nothing.
+std::optional<THostPorta> VerificarServidor(TColetor& c, const std::string& servidor, const std::string& onde) {
+    try {
+        return TConfiguraConexaoBase::SepararPorta(servidor);
+    } catch (const EConvertError& e) {
+        c.Erro(onde + ": " + e.Message + ". Corrija o valor no arquivo.");
+        return std::nullopt;
+    }
+}
 
 // One settings file: its path and state; a warning when every user of the
 // machine may read the password it holds. True when it was read.
@@ -57,14 +86,16 @@ bool FilialDaConfiguracao() { return TConfigSistemaQEL::LerIni("FilialMatriz", "
 
 void VerificarArquivos(TColetor& c) {
     const bool lido = VerificarArquivo(c, TDao::CaminhoIni(), kSecao, "senha", true);
-    if (lido && !TIniFile(TDao::CaminhoIni()).SectionExists(kSecao))
-        c.Erro(TDao::CaminhoIni() + ": não tem a seção [" + std::string(kSecao) + "]");
+    const std::string semSecao = lido ? TDao::ProblemaDoIni(kSecao) : std::string();
+    if (!semSecao.empty()) c.Erro(TDao::CaminhoIni() + ": " + semSecao);
     const bool necessario = !FilialDaConfiguracao();
     if (!VerificarArquivo(c, TConnectionInfo::ConfigFilePath(), "connection", "Senha", necessario) || !necessario)
         return;
     const TConnectionInfo& info = TConnectionInfo::Instance();
     c.Info("connection.conf: servidor " + info.GetDatabaseIP() + ", banco " + info.GetDatabasename() +
            ", usuário " + info.GetUsuario() + " (para a identificação do servidor)");
+    VerificarServidor(c, info.GetDatabaseIP(),
+                      TConnectionInfo::ConfigFilePath() + ", chave \"DatabaseIP\" da seção [connection]");
 }
 
 std::string TextoDaSenha(TOrigemSenha origem) {
@@ -78,9 +109,11 @@ std::string TextoDaSenha(TOrigemSenha origem) {
 
 void VerificarConfiguracao(TColetor& c) {
     const TConfiguracaoConexao config = TDao::LerConfiguracao(kSecao);
-    const THostPorta hostPorta = TConfiguraConexaoBase::SepararPorta(config.Servidor);
-    const std::string host = hostPorta.Host.empty() ? "(vazio: vale localhost)" : hostPorta.Host;
-    c.Info("servidor: " + host + ", porta " + std::to_string(hostPorta.Porta) + " (TCP)");
+    const std::string onde = TDao::CaminhoIni() + ", chave \"local\" da seção [" + kSecao + "]";
+    if (const std::optional<THostPorta> hostPorta = VerificarServidor(c, config.Servidor, onde)) {
+        const std::string host = hostPorta->Host.empty() ? "(vazio: vale localhost)" : hostPorta->Host;
+        c.Info("servidor: " + host + ", porta " + std::to_string(hostPorta->Porta) + " (TCP)");
+    }
     c.Info("banco: " + config.Banco);
     c.Info("usuário: " + config.Usuario);
     const TOrigemSenha origem = TDao::OrigemDaSenha(kSecao);
@@ -93,7 +126,7 @@ std::unique_ptr<TMyConnection> Conectar(TColetor& c) {
         c.Info("conectado; versão do servidor: " + conexao->ServerVersion());
         return conexao;
     } catch (const std::exception& e) {
-        c.Erro(std::string("não foi possível conectar: ") + e.what());
+        c.Erro(e.what());
         return nullptr;
     }
 }
@@ -173,6 +206,9 @@ void VerificarFilial(TColetor& c) {
         const std::string filial = TConfigSistemaQEL::CodigoFilial();
         c.Info("número da filial: " + filial + " (" + origem + ")");
         c.Info("código da loja em lojas_leram: \"" + TConfigSistemaQEL::LojasLeram() + "\"");
+    } catch (const EConvertError& e) {
+        // It names the key and the file itself.
+        c.Erro("o número da filial e o código da loja não puderam ser obtidos: " + e.Message);
     } catch (const std::exception& e) {
         c.Erro("o número da filial e o código da loja não puderam ser obtidos (" + origem + "): " + e.what());
     }
@@ -206,16 +242,16 @@ void ContarLista(TColetor& c, TMyConnection& conexao) {
 
 }  // namespace
 
-std::vector<TAchado> TVerificacao::Executar() {
-    TColetor c;
-    VerificarArquivos(c);
-    VerificarConfiguracao(c);
+std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAchado&)>& aoAchar) {
+    TColetor c(aoAchar);
+    Protegido(c, "arquivos de configuração", [&] { VerificarArquivos(c); });
+    Protegido(c, "configuração da conexão", [&] { VerificarConfiguracao(c); });
     const std::unique_ptr<TMyConnection> conexao = Conectar(c);
-    VerificarAutenticacao(c, conexao.get());
-    VerificarFilial(c);
+    Protegido(c, "servidor e autenticação", [&] { VerificarAutenticacao(c, conexao.get()); });
+    Protegido(c, "número da filial", [&] { VerificarFilial(c); });
     if (conexao) {
-        VerificarIndice(c, *conexao);
-        ContarLista(c, *conexao);
+        Protegido(c, "índice de vexo_pbm_prod", [&] { VerificarIndice(c, *conexao); });
+        Protegido(c, "contagem da lista", [&] { ContarLista(c, *conexao); });
     } else {
         c.Erro("sem conexão: o índice de vexo_pbm_prod e a lista não foram verificados");
     }

@@ -5,6 +5,7 @@
 // the list would show. Each check adds findings; nothing is printed here and
 // no password is ever put in a finding.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,11 @@ struct TAchado {
 class TVerificacao {
 public:
     // Runs every check in order; a check that needs the connection is
-    // skipped (and says so) when it could not be made.
-    static std::vector<TAchado> Executar();
+    // skipped (and says so) when it could not be made. A check that fails
+    // in a way of its own is an error finding, and the next check runs.
+    // Each finding is also handed to aoAchar as soon as it is made, so that
+    // what was found is printed even should the process end early.
+    static std::vector<TAchado> Executar(const std::function<void(const TAchado&)>& aoAchar = {});
 
     // True when no finding is an error: the program can do its work.
     static bool PodeTrabalhar(const std::vector<TAchado>& achados);

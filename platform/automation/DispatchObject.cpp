@@ -1,12 +1,5 @@
 #include "platform/automation/DispatchObject.h"
 
-std::string LowerCaseName(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 void DispatchObject::AddMember(std::string_view name, Reader read, Writer write) {
     members_[LowerCaseName(name)] = Member{std::move(read), std::move(write)};
 }

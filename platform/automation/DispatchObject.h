@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "platform/automation/Automation.h"
+#include "platform/sys/Ascii.h"
 
 // The member name in lower case (ASCII letters only): the key under which
 // names are compared without regard to case.
-std::string LowerCaseName(std::string_view name);
+inline std::string LowerCaseName(std::string_view name) { return LowerAscii(name); }
 
 // An object whose members are registered by name. Late binding does not tell
 // a method from a property get, so one reader answers both; a member with a

@@ -16,7 +16,7 @@ int64_t TField::AsLargeInt() const { return IsNull() ? 0 : ParseLargeInt(AsStrin
 
 int32_t TField::AsInteger() const {
     const int64_t v = AsLargeInt();
-    if (v < INT32_MIN || v > INT32_MAX) throw EConvertError("'" + AsString() + "' is not a valid integer value");
+    if (v < INT32_MIN || v > INT32_MAX) throw EConvertError("\"" + AsString() + "\" não é um número inteiro de 32 bits");
     return static_cast<int32_t>(v);
 }
 

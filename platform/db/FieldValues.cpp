@@ -14,7 +14,7 @@ namespace {
 constexpr unsigned kBinaryCharset = 63;
 
 [[noreturn]] void Invalid(const std::string& text, const char* kind) {
-    throw EConvertError("'" + text + "' is not a valid " + kind);
+    throw EConvertError("\"" + text + "\" não é " + kind);
 }
 
 int Digits(std::string_view s, size_t pos, size_t count) {
@@ -84,7 +84,7 @@ int64_t ParseLargeInt(const std::string& text) {
     const long long v = std::strtoll(text.c_str(), &end, 10);
     if (text.empty() || errno == ERANGE || *end != '\0') {
         const double d = ParseFloat(text);  // "12.0" from a decimal column
-        if (!(std::fabs(d) < 9.2e18)) Invalid(text, "integer value");
+        if (!(std::fabs(d) < 9.2e18)) Invalid(text, "um número inteiro válido");
         return std::llround(d);
     }
     return v;
@@ -94,7 +94,7 @@ double ParseFloat(const std::string& text) {
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || std::isspace(static_cast<unsigned char>(text[0])))
-        Invalid(text, "floating point value");
+        Invalid(text, "um número válido");
     return v;
 }
 
@@ -112,18 +112,18 @@ Currency ParseCurrency(const std::string& text) {
     };
     if ((whole.empty() && fraction.empty()) || !digitsOnly(whole) || !digitsOnly(fraction)) {
         const double d = ParseFloat(text);  // "1e3" from a float column
-        if (!(std::fabs(d) < 922337203685477.0)) Invalid(text, "currency value");
+        if (!(std::fabs(d) < 922337203685477.0)) Invalid(text, "um valor monetário válido");
         return Currency{std::llrint(d * 10000.0)};
     }
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     int64_t units = 0;
     for (char c : whole) {
-        if (units > (kMax - (c - '0')) / 10) Invalid(text, "currency value");
+        if (units > (kMax - (c - '0')) / 10) Invalid(text, "um valor monetário válido");
         units = units * 10 + (c - '0');
     }
     for (size_t k = 0; k < 4; ++k) {
         const int digit = k < fraction.size() ? fraction[k] - '0' : 0;
-        if (units > (kMax - digit) / 10) Invalid(text, "currency value");
+        if (units > (kMax - digit) / 10) Invalid(text, "um valor monetário válido");
         units = units * 10 + digit;
     }
     if (fraction.size() > 4) {
@@ -131,7 +131,7 @@ Currency ParseCurrency(const std::string& text) {
         const bool above = rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
         const bool half = rest[0] == '5' && !above;
         if (above || (half && units % 2 != 0)) {
-            if (units == kMax) Invalid(text, "currency value");
+            if (units == kMax) Invalid(text, "um valor monetário válido");
             ++units;
         }
     }
@@ -146,12 +146,12 @@ TDateTime ParseDateTime(const std::string& s) {
         p.Month = Digits(s, 5, 2);
         p.Day = Digits(s, 8, 2);
         const bool timeOk = s.size() == 10 || (s[10] == ' ' && ParseTime(s, 11, ms));
-        if (p.Year < 0 || p.Month < 0 || p.Day < 0 || !timeOk) Invalid(s, "date and time");
+        if (p.Year < 0 || p.Month < 0 || p.Day < 0 || !timeOk) Invalid(s, "uma data e hora válida");
         const TDateTime day = EncodeDateTime(p);  // a zero date raises here
         return TDateTime{day.Value >= 0 ? day.Value + ms / 86400000.0 : day.Value - ms / 86400000.0};
     }
     const bool negative = !s.empty() && s[0] == '-';
-    if (!ParseTime(s, negative ? 1 : 0, ms)) Invalid(s, "time");
+    if (!ParseTime(s, negative ? 1 : 0, ms)) Invalid(s, "uma hora válida");
     return TDateTime{(negative ? -ms : ms) / 86400000.0};
 }
 

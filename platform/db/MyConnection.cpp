@@ -7,6 +7,7 @@
 #include "platform/db/MyAuthentication.h"
 #include "platform/db/MyDac.h"
 #include "platform/db/MyGreeting.h"
+#include "platform/sys/ScopeGuard.h"
 
 namespace {
 
@@ -236,16 +237,16 @@ void TMyCommand::Execute() {
     }
     MYSQL_STMT* stmt = mysql_stmt_init(mysql);
     if (!stmt) Connection->Raise(Connection->LastError(true, bytes));
-    auto fail = [this, stmt, bytes]() {
+    ScopeGuard fechar([stmt] { mysql_stmt_close(stmt); });
+    // The statement is closed before Raise closes a lost connection.
+    auto fail = [&] {
         const EMyError error = Connection->Error(mysql_stmt_errno(stmt), mysql_stmt_error(stmt), true, bytes);
-        mysql_stmt_close(stmt);
+        fechar.RunNow();
         Connection->Raise(error);
     };
     if (mysql_stmt_prepare(stmt, SQL.data(), SQL.size()) != 0) fail();
-    if (mysql_stmt_param_count(stmt) != Params.size()) {
-        mysql_stmt_close(stmt);
+    if (mysql_stmt_param_count(stmt) != Params.size())
         throw EDatabaseError("Número de parâmetros não confere com o comando");
-    }
     std::vector<MYSQL_BIND> binds(Params.size());
     std::vector<unsigned long> lengths(Params.size());
     for (size_t i = 0; i < Params.size(); ++i) {
@@ -258,5 +259,4 @@ void TMyCommand::Execute() {
     }
     if (mysql_stmt_bind_param(stmt, binds.data()) != 0 || mysql_stmt_execute(stmt) != 0) fail();
     rowsAffected_ = static_cast<int32_t>(mysql_stmt_affected_rows(stmt));
-    mysql_stmt_close(stmt);
 }

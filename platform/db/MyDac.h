@@ -222,7 +222,7 @@ public:
 
     TMyConnection* Connection = nullptr;
     std::string SQL;
-    bool CachedUpdates = false;
+    bool CachedUpdates = false;  // rows are read, never edited through a query here; kept for the callers
 
     // Opening raises EMyError with the server's errno and message.
     void Open();

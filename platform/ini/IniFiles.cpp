@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/ini/Windows1252.h"
+#include "platform/sys/Ascii.h"
 #include "platform/sys/ScopeGuard.h"
 
 namespace {
@@ -26,16 +27,11 @@ std::string_view Unquote(std::string_view value) {
     return quoted ? value.substr(1, value.size() - 2) : value;
 }
 
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 // The bytes of a regular file; empty when it is missing or unreadable. A
-// FIFO or a device is not waited on.
+// FIFO or a device is not even opened.
 std::string ReadFileBytes(const std::string& fileName) {
+    struct stat before {};
+    if (stat(fileName.c_str(), &before) != 0 || !S_ISREG(before.st_mode)) return {};
     const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return {};
     ScopeGuard closeFile([fd] { close(fd); });

@@ -11,6 +11,12 @@ public:
     ScopeGuard& operator=(const ScopeGuard&) = delete;
     ~ScopeGuard() { if (active_) f_(); }
     void Dismiss() { active_ = false; }
+    // Runs the function now, when an order matters, instead of at the end.
+    void RunNow() {
+        if (!active_) return;
+        active_ = false;
+        f_();
+    }
 
 private:
     F f_;

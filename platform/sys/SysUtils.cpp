@@ -52,7 +52,7 @@ TDateTime EncodeDateTime(const TDateParts& p) {
                         p.Day <= DaysInMonth(p.Year, p.Month);
     const bool timeOk = p.Hour >= 0 && p.Hour < 24 && p.Minute >= 0 && p.Minute < 60 && p.Second >= 0 &&
                         p.Second < 60 && p.Millisecond >= 0 && p.Millisecond < 1000;
-    if (!dateOk || !timeOk) throw EConvertError("Invalid argument to date encode");
+    if (!dateOk || !timeOk) throw EConvertError("Data ou hora fora do intervalo válido");
     const double days = static_cast<double>(DaysFromCivil(p.Year, p.Month, p.Day) - kDay0FromUnix);
     const double time = ((p.Hour * 60.0 + p.Minute) * 60.0 + p.Second) * 1000.0 + p.Millisecond;
     // Before day 0 the fraction still counts forward from midnight, as the
@@ -114,6 +114,6 @@ int32_t StrToInt(const std::string& text) {
     const long long v = allDigits ? std::strtoll(core.c_str(), nullptr, 10) : 0;
     if (!allDigits || errno == ERANGE || v < std::numeric_limits<int32_t>::min() ||
         v > std::numeric_limits<int32_t>::max())
-        throw EConvertError("'" + text + "' is not a valid integer value");
+        throw EConvertError("\"" + text + "\" não é um número inteiro");
     return static_cast<int32_t>(v);
 }

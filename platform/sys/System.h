@@ -2,6 +2,7 @@
 // What the program asks of the operating system.
 
 #include <string>
+#include <vector>
 
 // The directory of the running executable, ending in "/": where its settings
 // files are looked for.
@@ -12,10 +13,28 @@ std::string ProgramDir();
 // executable directory at a folder of their own. Empty restores the real one.
 void SetExecutableDirOverride(const std::string& dir);
 
-// The first IPv4 address the local host name resolves to, dotted-decimal.
-// Raises Exception when the name does not resolve.
-std::string LocalIPv4Address();
 
 // Keyboard and mouse input are never blocked on this platform: a no-op kept
 // so that callers read as they do where input can be blocked.
 inline void BlockInput(bool) {}
+
+// The process leaves no core file and cannot be read by a debugger of the
+// same user: its memory holds the database password in clear.
+void DisableCoreDumps();
+
+// The system's reason for an errno, in Portuguese ("o disco está cheio",
+// "permissão negada"), with the errno's own name for the rare ones.
+std::string SystemErrorText(int error);
+
+// The IPv4 and IPv6 addresses a host name (or an address) resolves to, in
+// the resolver's order, each once. Empty when it does not resolve.
+std::vector<std::string> HostAddresses(const std::string& host);
+// The addresses the local host name resolves to, in the resolver's order.
+std::vector<std::string> LocalHostNameAddresses();
+
+// What a TCP connection to host and port meets, tried by the system itself
+// on every address of the host in turn: 0 when one accepted, otherwise the
+// errno of the last address tried (ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH...)
+// or EADDRNOTAVAIL when the name does not resolve. Waits at most timeoutMs
+// for each address.
+int TcpConnectError(const std::string& host, int port, int timeoutMs);

@@ -326,8 +326,8 @@ private slots:
         QTest::addColumn<bool>("pastaBloqueada");      // the documents folder lies under a file
         QTest::addColumn<QString>("motivo");
         QTest::newRow("pasta que não se cria") << QByteArray() << true
-                                               << "Cannot make the folder %1/Apagar Mensagem na Venda: Not a directory";
-        QTest::newRow("visualizador que falha") << QByteArray("exit 1") << false << "xdg-open ended with status 4";
+                                               << "Não foi possível criar a pasta das planilhas %1/Apagar Mensagem na Venda: um dos nomes do caminho não é uma pasta.";
+        QTest::newRow("visualizador que falha") << QByteArray("exit 1") << false << "o xdg-open terminou com o código 4";
     }
     void falhaAoMostrar() {
         QFETCH(QByteArray, visualizador);

@@ -22,6 +22,8 @@ private slots:
     void loadedOncePerProcess();
     void getServer_data();
     void getServer();
+    void enderecosDaMaquina_data();
+    void enderecosDaMaquina();
 };
 
 void TestConnectionInfo::hexDecode_data() {
@@ -149,9 +151,31 @@ void TestConnectionInfo::getServer() {
     QFETCH(bool, isLocalAddress);
     ExecutableDirFixture dir;
     dir.Write("connection.conf", "[connection]\nDatabaseIP=" + databaseIp.toHex() + "\n");
-    const std::string expected = isLocalAddress ? LocalIPv4Address() : Std(databaseIp);
+    const std::string expected = isLocalAddress ? "127.0.0.1" : Std(databaseIp);
     QCOMPARE(TConnectionInfo::Instance().GetServer(), expected);
-    if (isLocalAddress) QVERIFY(expected != "localhost" && !expected.empty());
+}
+
+// What the local host name resolves to, as a hosts file gives it, and the
+// addresses a connection to "localhost" tries in turn.
+void TestConnectionInfo::enderecosDaMaquina_data() {
+    QTest::addColumn<QStringList>("doNome");
+    QTest::addColumn<QStringList>("tentados");
+    QTest::newRow("Debian: the name is 127.0.1.1 first")
+        << QStringList{"127.0.1.1", "192.168.0.10"} << QStringList{"127.0.0.1", "127.0.1.1", "192.168.0.10"};
+    QTest::newRow("the name is the loopback address itself") << QStringList{"127.0.0.1"} << QStringList{"127.0.0.1"};
+    QTest::newRow("name does not resolve") << QStringList{} << QStringList{"127.0.0.1"};
+    QTest::newRow("IPv6 and repeated addresses left out")
+        << QStringList{"::1", "10.0.0.2", "fe80::1", "10.0.0.2"} << QStringList{"127.0.0.1", "10.0.0.2"};
+}
+
+void TestConnectionInfo::enderecosDaMaquina() {
+    QFETCH(QStringList, doNome);
+    QFETCH(QStringList, tentados);
+    std::vector<std::string> entrada;
+    for (const QString& e : doNome) entrada.push_back(e.toStdString());
+    QStringList obtidos;
+    for (const std::string& e : EnderecosDaMaquina(entrada)) obtidos << QString::fromStdString(e);
+    QCOMPARE(obtidos, tentados);
 }
 
 QTEST_GUILESS_MAIN(TestConnectionInfo)

@@ -44,6 +44,8 @@ private slots:
     void novaConexaoFails_data();
     void novaConexaoFails();
     void criarConexaoUsesTheSettingsFile();
+    void criarConexaoFailsInPortuguese_data();
+    void criarConexaoFailsInPortuguese();
     void abrirConsulta();
     void abrirConsultaFails();
     void executarComando();
@@ -105,7 +107,12 @@ void TestDaoMariaDb::novaConexaoFails() {
         QFAIL("connected");
     } catch (const EMyError& e) {
         QCOMPARE(e.ErrorCode, errorCode);
-        QCOMPARE(ServerMessage(endpoint), "MariaDB error " + std::to_string(errorCode) + ": " + e.Message);
+        // The server's message unchanged; a log-in refused also names the
+        // server that refused it, on a line of its own.
+        const std::string servidor = "\nServidor: MariaDB 10.";
+        const size_t linha = e.Message.find(servidor);
+        QCOMPARE(linha != std::string::npos, errorCode == 1045u);
+        QCOMPARE(ServerMessage(endpoint), "MariaDB error " + std::to_string(errorCode) + ": " + e.Message.substr(0, linha));
         QVERIFY(e.Message.find("senha-errada") == std::string::npos);
     }
 }
@@ -126,6 +133,56 @@ void TestDaoMariaDb::criarConexaoUsesTheSettingsFile() {
     QVERIFY(conexao->Connected());
     const std::unique_ptr<TMyQuery> consulta = TDao::AbrirConsulta(*conexao, "SELECT CURRENT_USER()");
     QCOMPARE(consulta->Fields(0).AsString(), std::string("caixa@%"));
+}
+
+// Each way a connection fails, as the window and the terminal show it: the
+// server and port, what happened, the settings to check with the command
+// that checks them, and the library's own text last.
+void TestDaoMariaDb::criarConexaoFailsInPortuguese_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<QString>("causa");
+    QTest::newRow("server stopped") << "parado" << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
+    QTest::newRow("closed port") << "porta" << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
+    QTest::newRow("wrong password") << "senha" << "o servidor recusou o usuário e a senha";
+    QTest::newRow("unknown database") << "banco" << "o banco de dados não existe no servidor";
+    QTest::newRow("unknown host name") << "nome" << "o nome do servidor não foi encontrado";
+}
+
+void TestDaoMariaDb::criarConexaoFailsInPortuguese() {
+    QFETCH(QString, caso);
+    QFETCH(QString, causa);
+    SqlEndpoint endpoint = caso == "banco" ? db_->AdminEndpoint() : db_->UserEndpoint();
+    std::string host = "127.0.0.1";
+    if (caso == "senha") endpoint.Password = "senha-errada";
+    if (caso == "banco") endpoint.Database = "nao_existe";
+    if (caso == "porta") endpoint.Port = RefusedPort();
+    if (caso == "nome") host = "amv-nao-existe.invalid";
+    if (caso == "parado") db_->Stop();
+    const auto religar = qScopeGuard([&] {
+        if (caso == "parado") db_->Restart();
+    });
+    ExecutableDirFixture dir;
+    dir.Write("sistema_qel.ini", "[ip]\r\nlocal=" + Bytes(host) + ":" + QByteArray::number(endpoint.Port) +
+                                     "\r\ndatabase=" + Bytes(endpoint.Database) + "\r\nusuario=" +
+                                     Bytes(endpoint.User) + "\r\nsenha=" +
+                                     Embaralhar(Bytes(endpoint.Password), DeploySettings::ChaveSenha, 0x3C) + "\r\n");
+    try {
+        TDao::CriarConexao("ip");
+        QFAIL("connected");
+    } catch (const EMyError& e) {
+        const QStringList linhas = QString::fromStdString(e.Message).split('\n');
+        // A refused log-in ends with the server that refused it.
+        QCOMPARE(linhas.size(), caso == "senha" ? 4 : 3);
+        if (caso == "senha") QVERIFY2(linhas[3].startsWith("Servidor: MariaDB 10."), qPrintable(linhas[3]));
+        const QString inicio = QString("Não foi possível conectar ao servidor de banco de dados %1, porta %2: ")
+                                   .arg(QString::fromStdString(host))
+                                   .arg(endpoint.Port);
+        QVERIFY2(linhas[0].startsWith(inicio + causa), qPrintable(linhas[0]));
+        QCOMPARE(linhas[1], "Confira a seção [ip] de " + dir.Path("sistema_qel.ini") +
+                                " e rode no terminal \"apagar-mensagem-venda --verificar\".");
+        QVERIFY2(linhas[2].startsWith("Motivo: ") && !linhas[2].endsWith("(115)"), qPrintable(linhas[2]));
+        QVERIFY(e.Message.find("senha-errada") == std::string::npos);
+    }
 }
 
 void TestDaoMariaDb::abrirConsulta() {
@@ -187,7 +244,9 @@ void TestDaoMariaDb::executarComandoFails() {
     } catch (const EMyError& e) {
         QCOMPARE(e.ErrorCode, errorCode);
     }
-    QCOMPARE(PreparedStatements(), prepared);
+    // The close of a statement gets no answer: the server may count it a
+    // moment after the error came back.
+    QTRY_COMPARE(PreparedStatements(), prepared);
     QCOMPARE(TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id WHERE id = ?", {"3"}), 0);
 }
 
@@ -274,6 +333,10 @@ void TestDaoMariaDb::frozenServerTimesOut() {
         QVERIFY2(e.Message.find("apagar-mensagem-venda --verificar") != std::string::npos, e.Message.c_str());
     }
     ::kill(servidor, SIGCONT);
+    // The server still runs the abandoned UPDATE, holding its rows for a
+    // second or two: the reconnected connection waits for them with the
+    // usual limit.
+    conexao->ReadWriteTimeout = TMyConnection::DefaultReadWriteTimeout;
     QCOMPARE(TDao::ExecutarComando(*conexao, "UPDATE chave SET id = id WHERE id = ?", {"1"}), 0);
 }
 

@@ -198,7 +198,13 @@ void TestIdentificacaoMariaDb::unreachableServer() {
     db_->Stop();
     const std::string message = ThrownMessage();
     db_->Restart();
-    QVERIFY2(message.rfind(kPrefixo + "Can't connect to server on '127.0.0.1'", 0) == 0, message.c_str());
+    // The connection's own Portuguese lines after the prefix, naming connection.conf.
+    QVERIFY2(message.rfind(kPrefixo + "Não foi possível conectar ao servidor de banco de dados 127.0.0.1, porta " +
+                               std::to_string(db_->Port()) + ": o servidor recusou a conexão",
+                           0) == 0 &&
+                 message.find("Confira a seção [connection] de ") != std::string::npos &&
+                 message.find("\nMotivo: Can't connect to server on '127.0.0.1' (111)") != std::string::npos,
+             message.c_str());
     QCOMPARE(TIdentificacaoServidor::Instancia().FilialId(), 12);
 }
 

@@ -121,8 +121,8 @@ void TestLojasLeram::codLogica() {
             QFAIL("no error");
         } catch (const EConvertError& e) {
             QCOMPARE(e.Message, "A chave \"CodLogica\" da seção [FilialMatriz] de " + TConfigSistemaQEL::CaminhoIni() +
-                                    " não é um número inteiro.\r\nMotivo: '" + Std(codigoFilial) +
-                                    "' is not a valid integer value");
+                                    " não é um número inteiro.\r\nMotivo: \"" + Std(codigoFilial) +
+                                    "\" não é um número inteiro");
         }
     } else
         QCOMPARE(Bytes(TConfigSistemaQEL::LojasLeram()), lojasLeram);

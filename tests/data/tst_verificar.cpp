@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "DataTestUtil.h"
@@ -69,7 +70,7 @@ void TestVerificar::init() {
     db_->Exec("DELETE FROM identificacao_servidor; SET SESSION sql_mode = '';"
               "INSERT INTO identificacao_servidor VALUES (12, 'x', 'LOJA', '0000-00-00', 'h')");
     for (const char* nome : {"sistema_qel.ini", "connection.conf"}) {
-        QFile::remove(Caminho(nome));
+        QFile::remove(Caminho(nome));  // a named pipe too
         QDir(pasta_->path()).rmdir(QString::fromLatin1(nome));
     }
     WriteFile(Caminho("sistema_qel.ini"), Ini(Embaralhar(Bytes(db_->Password()), DeploySettings::ChaveSenha, 0x41)));
@@ -130,13 +131,30 @@ void TestVerificar::configuracoesQuebradas_data() {
     QTest::newRow("sistema_qel.ini a folder") << "pasta" << "ERRO: %1/sistema_qel.ini: é uma pasta, não um arquivo";
     QTest::newRow("sistema_qel.ini empty") << "vazio" << "ERRO: %1/sistema_qel.ini: está vazio";
     QTest::newRow("no [ip]") << "sem-ip" << "ERRO: %1/sistema_qel.ini: não tem a seção [ip]";
-    QTest::newRow("wrong password") << "senha-errada" << "ERRO: não foi possível conectar: Access denied";
+    QTest::newRow("wrong password")
+        << "senha-errada" << "ERRO: Não foi possível conectar ao servidor de banco de dados localhost, porta %2: o "
+                             "servidor recusou o usuário e a senha";
     QTest::newRow("password does not unscramble")
         << "senha-invalida" << "AVISO: senha: a chave \"senha\" não pôde ser desembaralhada; usada a senha reserva";
     QTest::newRow("no identification row") << "sem-identificacao" << "ERRO: o número da filial e o código da loja";
     QTest::newRow("no connection.conf") << "sem-conf" << "ERRO: %1/connection.conf: não existe";
     QTest::newRow("branch without a store code")
         << "filial-80" << "ERRO: o número da filial e o código da loja não puderam ser obtidos (chave CodLogica";
+    // Named once, by the error itself.
+    QTest::newRow("CodLogica not a number")
+        << "codlogica-abc" << "ERRO: o número da filial e o código da loja não puderam ser obtidos: A chave "
+                              "\"CodLogica\" da seção [FilialMatriz] de %1/sistema_qel.ini não é um número inteiro.\n"
+                              "      Motivo: \"abc\" não é um número inteiro\n";
+    const char* const local = "ERRO: %1/sistema_qel.ini, chave \"local\" da seção [ip]: ";
+    for (const char* servidor : {"dbserver:abc", "dbserver:99999", "dbserver:0", "db1:81:2", "[::1", "db1:81x"})
+        QTest::newRow(servidor) << QString("local:") + servidor << local + QString("%3");
+    QTest::newRow("connection.conf with a bad port")
+        << "conf-porta" << "ERRO: %1/connection.conf, chave \"DatabaseIP\" da seção [connection]: A porta do servidor "
+                           "\"127.0.0.1:abc\" não é um número de 1 a 65535. Corrija o valor no arquivo.";
+    const char* const fifo = ": não é um arquivo comum (é um pipe, um dispositivo ou um socket) e não foi aberto";
+    QTest::newRow("sistema_qel.ini a named pipe") << "fifo-ini" << "ERRO: %1/sistema_qel.ini" + QString(fifo);
+    QTest::newRow("connection.conf a named pipe") << "fifo-conf" << "ERRO: %1/connection.conf" + QString(fifo);
+    QTest::newRow("connection.conf a folder") << "pasta-conf" << "ERRO: %1/connection.conf: é uma pasta, não um arquivo";
 }
 
 void TestVerificar::configuracoesQuebradas() {
@@ -151,13 +169,35 @@ void TestVerificar::configuracoesQuebradas() {
     if (caso == "senha-invalida") WriteFile(ini, Ini("zz"));
     if (caso == "sem-identificacao") db_->Exec("DELETE FROM identificacao_servidor");
     if (caso == "sem-conf") QFile::remove(Caminho("connection.conf"));
+    if (caso.startsWith("local:"))
+        WriteFile(ini, "[ip]\r\nlocal=" + caso.mid(6).toUtf8() + "\r\ndatabase=" + Bytes(db_->Database()) + "\r\n");
+    if (caso == "fifo-ini" || caso == "fifo-conf") {
+        const QString arquivo = Caminho(caso == "fifo-ini" ? "sistema_qel.ini" : "connection.conf");
+        QFile::remove(arquivo);
+        QCOMPARE(mkfifo(arquivo.toLocal8Bit().constData(), 0600), 0);
+    }
+    if (caso == "conf-porta")
+        WriteFile(Caminho("connection.conf"), "[connection]\r\nDatabaseIP=" + Hex("127.0.0.1:abc") + "\r\n");
+    if (caso == "pasta-conf") {
+        QFile::remove(Caminho("connection.conf"));
+        QDir(pasta_->path()).mkdir("connection.conf");
+    }
+    if (caso == "codlogica-abc")
+        WriteFile(ini, Ini(Embaralhar(Bytes(db_->Password()), DeploySettings::ChaveSenha, 0x41),
+                           "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=abc\r\n"));
     if (caso == "filial-80")
         WriteFile(ini, Ini(Embaralhar(Bytes(db_->Password()), DeploySettings::ChaveSenha, 0x41),
                            "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=80\r\n"));
     const Saida saida = Executar();
     QVERIFY2(saida.Status == 1, saida.Texto.c_str());
+    linha.replace("%2", QString::number(db_->Port()));
+    if (caso.startsWith("local:")) linha.replace("%3", caso.mid(6).startsWith("[") || caso.mid(6).count(':') > 1
+                                                          ? "O servidor \"" + caso.mid(6) + "\" não é um nome"
+                                                          : "A porta do servidor \"" + caso.mid(6) + "\"");
     const std::string esperada = Linha(linha);
     QVERIFY2(saida.Texto.find(esperada) != std::string::npos, saida.Texto.c_str());
+    QVERIFY2(saida.Texto.find("terminate") == std::string::npos, saida.Texto.c_str());
+    QVERIFY2(saida.Texto.find("NÃO pode trabalhar") != std::string::npos, saida.Texto.c_str());
 }
 
 void TestVerificar::avisosNaoImpedemOTrabalho_data() {
@@ -195,8 +235,8 @@ void TestVerificar::arquivoQueOUsuarioNaoLe() {
     const Saida saida = Executar({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     QVERIFY2(saida.Status == 1, saida.Texto.c_str());
     const std::string linhas[] = {
-        "ERRO: " + CaminhoStd("sistema_qel.ini") + ": não pôde ser lido (Permission denied)",
-        "      Arquivo de configuração " + CaminhoStd("sistema_qel.ini") + ": não pôde ser lido (Permission denied).",
+        "ERRO: " + CaminhoStd("sistema_qel.ini") + ": não pôde ser lido (permissão negada)",
+        "      Arquivo de configuração " + CaminhoStd("sistema_qel.ini") + ": não pôde ser lido (permissão negada).",
     };
     for (const std::string& linha : linhas) QVERIFY2(saida.Texto.find(linha) != std::string::npos, saida.Texto.c_str());
 }
@@ -228,7 +268,8 @@ void TestVerificar::servidorEConexaoSegura_data() {
                        "  a impressão digital fixada confere com o certificado do servidor\n"};
     QTest::newRow("another certificate pinned")
         << "outro" << 1
-        << QStringList{"ERRO: não foi possível conectar: O servidor (MariaDB 10.11.", "não pôde ser confirmado por TLS",
+        << QStringList{"ERRO: Não foi possível conectar ao servidor de banco de dados localhost, porta ",
+                       "Motivo: O servidor (MariaDB 10.", ") não pôde ser confirmado por TLS",
                        "ERRO: a impressão digital fixada (00", "troque a linha por impressao_digital=%fp\n"};
 }
 

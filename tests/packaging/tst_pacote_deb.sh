@@ -2,7 +2,9 @@
 # The Debian package, made by cpack from the build tree under test and
 # unpacked with dpkg-deb -x into a scratch root: every file is where the
 # menu entry and the launcher look for it, no store settings file is in it,
-# and Depends holds the runtime libraries but no LibreOffice library.
+# Depends holds the runtime libraries but no LibreOffice library, the
+# documents Debian asks for are there, man finds the manual pages, and
+# lintian reports no error and no warning.
 #   tst_pacote_deb.sh <cpack> <CPackConfig.cmake> <1 when the plug-in is built>
 set -euo pipefail
 cpack=$1 config=$2 plugin=$3
@@ -116,6 +118,31 @@ if [ -x "$helper" ]; then
   grep -Eqx '01([0-9A-F]{2}){7}' <<<"$(printf 'segredo\n' | "$helper" --seed 1)" || fail "the installed helper's output"
 else
   fail "no /usr/bin/apagar-mensagem-venda-senha"
+fi
+
+# --- /usr/share/doc, the manual pages and lintian
+doc="$root/usr/share/doc/apagar-mensagem-venda"
+for f in copyright changelog.Debian.gz README.md; do
+  [ -f "$doc/$f" ] || fail "no /usr/share/doc/apagar-mensagem-venda/$f"
+done
+[ -f "$doc/copyright" ] && ! head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+  fail "copyright is not in the machine-readable format"
+if [ -f "$doc/changelog.Debian.gz" ]; then
+  version="$(dpkg-deb -f "$deb" Version)"
+  zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -qF "apagar-mensagem-venda ($version)" ||
+    fail "changelog.Debian.gz does not start with version $version"
+fi
+if command -v man >/dev/null; then
+  for page in apagar-mensagem-venda apagar-mensagem-venda-senha; do
+    shown="$(MANWIDTH=80 man --warnings -M "$root/usr/share/man" "$page" 2>"$scratch/man.err")" || fail "man $page"
+    [ -s "$scratch/man.err" ] && fail "man $page warns: $(cat "$scratch/man.err")"
+    grep -q -- '--verificar\|--seed' <<<"$shown" || fail "man $page shows no options"
+  done
+fi
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || fail "lintian: $(grep -v 'root privileges' "$scratch/lintian.log")"
+else
+  fail "lintian is not installed (scripts/install-deps installs it)"
 fi
 
 [ $failures -eq 0 ] && echo "package $(basename "$deb"): $(stat -c %s "$deb") bytes, all in place"

@@ -1,6 +1,8 @@
-// apagar-mensagem-venda --version, run as a user runs it in a terminal
-// where there is no display at all: it prints the version record and ends
-// without ever opening a window (without a display Qt could not open one).
+// apagar-mensagem-venda's command line, run as a user runs it in a terminal
+// where there is no display at all: --version prints the version record,
+// --help the usage, an unknown option the usage on standard error, and no
+// option says that the window needs the desktop; none ever tries to open a
+// window (without a display Qt would abort).
 
 #include <QProcess>
 #include <QtTest>
@@ -49,6 +51,48 @@ private slots:
         QCOMPARE(e.codigo, 2);
         QCOMPARE(e.saida, QString());
         QVERIFY(!e.erros.isEmpty());
+    }
+
+    void ajuda_data() {
+        QTest::addColumn<QString>("opcao");
+        QTest::newRow("--help") << "--help";
+        QTest::newRow("-h") << "-h";
+        QTest::newRow("--ajuda") << "--ajuda";
+    }
+    void ajuda() {
+        QFETCH(QString, opcao);
+        const Execucao e = Executar({opcao});
+        QCOMPARE(e.erros, QString());
+        QCOMPARE(e.codigo, 0);
+        for (const char* parte : {"Uso: apagar-mensagem-venda", "--verificar", "--restaurar", "--version",
+                                  "sistema_qel.ini", "connection.conf"})
+            QVERIFY2(e.saida.contains(QString::fromUtf8(parte)), parte);
+    }
+
+    // Qt's own options included: the program takes none of them.
+    void opcaoDesconhecida_data() {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::newRow("--verifica") << QStringList{"--verifica"};
+        QTest::newRow("-platform xcb") << QStringList{"-platform", "xcb"};
+        QTest::newRow("a file name") << QStringList{"planilha.xlsx"};
+    }
+    void opcaoDesconhecida() {
+        QFETCH(QStringList, argumentos);
+        const Execucao e = Executar(argumentos);
+        QCOMPARE(e.codigo, 2);
+        QCOMPARE(e.saida, QString());
+        QVERIFY2(e.erros.startsWith("Opção desconhecida: " + argumentos.first() + "\n") &&
+                     e.erros.contains("Uso: apagar-mensagem-venda"),
+                 qPrintable(e.erros));
+    }
+
+    void semTelaNemModo() {
+        const Execucao e = Executar({});
+        QCOMPARE(e.codigo, 1);
+        QCOMPARE(e.saida, QString());
+        QVERIFY2(e.erros.contains("precisa da área de trabalho gráfica") && e.erros.contains("--verificar") &&
+                     e.erros.contains("--restaurar") && !e.erros.contains("qt.qpa") && !e.erros.contains("Reinstalling"),
+                 qPrintable(e.erros));
     }
 };
 

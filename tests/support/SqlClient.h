@@ -26,7 +26,7 @@ struct SqlEndpoint {
     std::string User;
     std::string Password;
     std::string Database;     // may be empty
-    unsigned TimeoutSeconds = 10;  // connect, read and write
+    unsigned TimeoutSeconds = 120;  // connect, read and write: a fixture of 300,000 rows on a busy machine takes tens of seconds
 };
 
 // Connects with character set utf8mb4 and multiple statements allowed.

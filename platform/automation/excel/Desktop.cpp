@@ -21,6 +21,7 @@
 #include "platform/automation/Variant.h"
 #include "platform/automation/excel/DesktopEntry.h"
 #include "platform/sys/ScopeGuard.h"
+#include "platform/sys/System.h"
 
 extern char** environ;
 
@@ -52,7 +53,7 @@ QString DocumentsFolder() {
 }
 
 [[noreturn]] void FailOn(const std::string& what, const std::string& path, int error) {
-    throw EOleError(what + " " + path + ": " + std::strerror(error));
+    throw EOleError(what + " " + path + ": " + SystemErrorText(error) + ".");
 }
 
 // Starts a shell that runs `xdg-open path` in the background and ends at
@@ -63,7 +64,7 @@ QString DocumentsFolder() {
 // for it.
 pid_t SpawnOpener(const std::string& path, int statusFd) {
     const int statusCopy = ::fcntl(statusFd, F_DUPFD_CLOEXEC, 10);  // not 3 itself: dup2 onto itself keeps CLOEXEC
-    if (statusCopy < 0) FailOn("Cannot start xdg-open to show", path, errno);
+    if (statusCopy < 0) FailOn("Não foi possível iniciar o xdg-open para mostrar", path, errno);
     ScopeGuard closeCopy([&] { ::close(statusCopy); });
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -83,7 +84,7 @@ pid_t SpawnOpener(const std::string& path, int statusFd) {
     const char* argv[] = {"sh", "-c", script, "sh", path.c_str(), nullptr};
     pid_t pid = 0;
     if (const int error = posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char**>(argv), environ))
-        FailOn("Cannot start xdg-open to show", path, error);
+        FailOn("Não foi possível iniciar o xdg-open para mostrar", path, error);
     return pid;
 }
 
@@ -121,13 +122,42 @@ void RequireSpreadsheetViewer() {
                         ") is not there");
 }
 
+namespace {
+
+// The folder itself, not a link to one, and the user's own: a link there
+// would send the workbooks wherever it points (a dangling one creates its
+// target).
+void RequireOwnFolder(const std::string& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) FailOn("Não foi possível criar a pasta das planilhas", folder, errno);
+    if (S_ISLNK(info.st_mode))
+        throw EOleError("A pasta das planilhas " + folder +
+                        " é um link simbólico, e links não são seguidos ali. Troque o link por uma pasta de verdade.");
+    if (!S_ISDIR(info.st_mode))
+        throw EOleError("A pasta das planilhas " + folder +
+                        " existe mas não é uma pasta. Mova ou apague o arquivo com esse nome.");
+    if (info.st_uid != ::geteuid())
+        throw EOleError("A pasta das planilhas " + folder +
+                        " pertence a outro usuário. Apague-a ou passe-a para o seu usuário.");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) FailOn("Não foi possível abrir a pasta das planilhas", folder, errno);
+    ::close(fd);
+}
+
+}  // namespace
+
 std::string WorkbookFolder() {
-    const std::string folder = QDir(DocumentsFolder()).filePath(QStringLiteral("Apagar Mensagem na Venda")).toStdString();
-    if (!QDir().mkpath(QString::fromStdString(folder))) {
-        ::mkdir(folder.c_str(), 0777);  // for the reason: Qt keeps none
-        FailOn("Cannot make the folder", folder, errno == EEXIST ? ENOTDIR : errno);
+    const QString documents = DocumentsFolder();
+    const std::string folder = QDir(documents).filePath(QStringLiteral("Apagar Mensagem na Venda")).toStdString();
+    if (!QDir().mkpath(documents)) {
+        ::mkdir(documents.toLocal8Bit().constData(), 0777);  // for the reason: Qt keeps none
+        FailOn("Não foi possível criar a pasta das planilhas", folder, errno == EEXIST ? ENOTDIR : errno);
     }
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) FailOn("Cannot write into the folder", folder, errno);
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        FailOn("Não foi possível criar a pasta das planilhas", folder, errno);
+    RequireOwnFolder(folder);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        FailOn("Não é possível gravar na pasta das planilhas", folder, errno);
     return folder;
 }
 
@@ -140,24 +170,25 @@ std::string CreateNewFile(const std::string& dir, const std::string& stem, const
             ::close(fd);
             return path;
         }
-        if (errno != EEXIST) FailOn("Cannot create", path, errno);
+        if (errno != EEXIST) FailOn("Não foi possível criar a planilha", path, errno);
     }
-    throw EOleError("Cannot find a free file name for " + stem + " in " + dir);
+    throw EOleError("Não há nome livre para a planilha " + stem + " na pasta " + dir +
+                    ": apague ou mova as planilhas antigas dessa pasta.");
 }
 
 void SyncFile(const std::string& path) {
     const std::string folder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
     for (const std::string& name : {path, folder}) {
         const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) FailOn("Cannot open", name, errno);
+        if (fd < 0) FailOn("Não foi possível abrir", name, errno);
         ScopeGuard close([fd] { ::close(fd); });
-        if (::fsync(fd) != 0) FailOn("Cannot write to the disk", name, errno);
+        if (::fsync(fd) != 0) FailOn("Não foi possível gravar no disco", name, errno);
     }
 }
 
 void OpenWithDesktop(const std::string& path) {
     int status[2];
-    if (::pipe2(status, O_CLOEXEC) != 0) FailOn("Cannot start xdg-open to show", path, errno);
+    if (::pipe2(status, O_CLOEXEC) != 0) FailOn("Não foi possível iniciar o xdg-open para mostrar", path, errno);
     ScopeGuard closeRead([&] { ::close(status[0]); });
     {
         ScopeGuard closeWrite([&] { ::close(status[1]); });
@@ -166,6 +197,8 @@ void OpenWithDesktop(const std::string& path) {
     }
     const std::optional<int> exit = ReadStatus(status[0], kViewerStartSeconds * 1000);
     if (exit && *exit != 0)
-        throw EOleError("The program registered to show spreadsheets could not show " + path +
-                        " (xdg-open ended with status " + std::to_string(*exit) + ")");
+        throw EOleError("O programa de planilhas da área de trabalho não conseguiu mostrar " + path +
+                        " (o xdg-open terminou com o código " + std::to_string(*exit) +
+                        "). A planilha está gravada nesse arquivo: abra-a pelo gerenciador de arquivos, ou "
+                        "escolha o programa padrão para planilhas .xlsx.");
 }

@@ -2,11 +2,13 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <unordered_map>
 
 #include "platform/automation/excel/CellText.h"
 #include "platform/sys/ScopeGuard.h"
+#include "platform/sys/System.h"
 
 namespace {
 
@@ -32,7 +34,12 @@ uint8_t AlignmentOf(HorizontalAlign align) {
     }
 }
 
-[[noreturn]] void Fail(const std::string& what, lxw_error error) {
+// The system's reason when there is one (a full disk is the usual one),
+// the library's own otherwise.
+[[noreturn]] void Fail(const std::string& what, lxw_error error, int systemError = 0) {
+    if (systemError != 0)
+        throw EOleError(what + ": " + SystemErrorText(systemError) +
+                        ". Libere espaço no disco (ou confira a pasta) e exporte de novo.");
     throw EOleError(what + ": " + lxw_strerror(error));
 }
 
@@ -105,9 +112,10 @@ void WriteXlsxFile(const std::vector<std::shared_ptr<Sheet>>& sheets, const std:
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
-    if (!workbook) throw EOleError("Cannot create the workbook " + path);
+    if (!workbook) throw EOleError("Não foi possível criar a planilha " + path);
     ScopeGuard release([&] { lxw_workbook_free(workbook); });
     for (const auto& sheet : sheets) WriteSheet(workbook, *sheet);
     release.Dismiss();
-    if (const lxw_error error = workbook_close(workbook)) Fail("Cannot write " + path, error);
+    errno = 0;
+    if (const lxw_error error = workbook_close(workbook)) Fail("Não foi possível gravar a planilha " + path, error, errno);
 }

@@ -30,7 +30,8 @@ void UnoHandle::ReleaseAll() {
 UnoObject::UnoObject(css::uno::Reference<css::uno::XInterface> object) : object_(std::move(object)) {}
 
 const css::uno::Reference<css::uno::XInterface>& UnoObject::Object() const {
-    if (!object_.is()) throw EOleError("The connection to LibreOffice has been closed");
+    if (!object_.is())
+        throw EOleError("A conexão com o LibreOffice caiu (ele foi fechado durante a exportação?): exporte de novo.");
     return object_;
 }
 

@@ -5,6 +5,8 @@
 // it is given.
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QtTest>
 
@@ -43,6 +45,9 @@ private slots:
     void workbookFolder();
     void aFolderThatCannotBeWrittenFailsTheShow_data();
     void aFolderThatCannotBeWrittenFailsTheShow();
+    void aLinkForTheFolderIsRefused_data();
+    void aLinkForTheFolderIsRefused();
+    void aFullDiskSaysSo();
     void aViewerFailingAtItsStartFailsTheShow();
     void aViewerStillRunningIsLeftRunning();
     void aNewFileNeverReplacesAnother();
@@ -190,15 +195,62 @@ void TestExcelDesktop::aFolderThatCannotBeWrittenFailsTheShow() {
     const auto restore = qScopeGuard([&] { qputenv("TMPDIR", Dir("tmp").toUtf8()); });
 
     const QString error = OleErrorOf([&] { Export("kept nowhere"); });
-    QVERIFY2(error.contains(Folder(Dir(documents))) && error.contains("Not a directory"), qPrintable(error));
+    QVERIFY2(error.contains(Folder(Dir(documents))) && error.contains("não é uma pasta"), qPrintable(error));
     QCOMPARE(desktop_.XlsxFiles(), QStringList());
+    QCOMPARE(OpenedPaths(), QStringList());
+}
+
+// A link where the workbooks' folder goes would send them wherever it
+// points; a dangling one would create its target. Neither is followed.
+void TestExcelDesktop::aLinkForTheFolderIsRefused_data() {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to another folder") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+void TestExcelDesktop::aLinkForTheFolderIsRefused() {
+    QFETCH(bool, dangling);
+    RegisterViewer();
+    const QString documents = Dir("home/Documentos");
+    QVERIFY(QDir().mkpath(documents));
+    const QString target = Dir(dangling ? "elsewhere/not-yet" : "elsewhere");
+    if (!dangling) QVERIFY(QDir().mkpath(target));
+    QCOMPARE(::symlink(target.toLocal8Bit().constData(), Folder(documents).toLocal8Bit().constData()), 0);
+    desktop_.SetDocumentsFolder(documents);
+
+    const QString error = OleErrorOf([&] { Export("sent through a link"); });
+    QVERIFY2(error.contains(Folder(documents)) && error.contains("link simbólico"), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(Dir("elsewhere/not-yet")));
+    QCOMPARE(QDir(Dir("elsewhere")).entryList(QDir::Files), QStringList());
+    QCOMPARE(OpenedPaths(), QStringList());
+}
+
+// The workbook cannot be written to the end (here a limit on file sizes,
+// which writes meet as a full disk does): the system's reason in
+// Portuguese and what to do, not the zip library's code.
+void TestExcelDesktop::aFullDiskSaysSo() {
+    RegisterViewer();
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 2048;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error = OleErrorOf([&] { Export(std::string(100000, 'x')); });
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, oldHandler);
+    QVERIFY2(error.startsWith("Não foi possível gravar a planilha ") && error.contains("Libere espaço no disco") &&
+                 !error.contains("ZIP"),
+             qPrintable(error));
     QCOMPARE(OpenedPaths(), QStringList());
 }
 
 void TestExcelDesktop::aViewerFailingAtItsStartFailsTheShow() {
     RegisterViewer("exit 1");
     const QString error = OleErrorOf([&] { Export("shown by nobody"); });
-    QVERIFY2(error.contains("could not show") && error.contains("status"), qPrintable(error));
+    QVERIFY2(error.contains("não conseguiu mostrar") && error.contains("código 4") &&
+                 error.contains("gerenciador de arquivos"),
+             qPrintable(error));
     QCOMPARE(OpenedPaths(1).size(), 1);
 }
 

@@ -243,7 +243,20 @@ private slots:
         cmd.SQL = "UPDATE nao_existe SET x = ?";
         cmd.Params = {"1"};
         QVERIFY_THROWS_EXCEPTION(EMyError, cmd.Execute());
-        // The connection goes on working after both.
+        // Prepared, then refused: too many values; or failing as it runs.
+        db->Exec("DELETE FROM produto;"
+                 "INSERT INTO produto (produto_id, descricao, apagado) VALUES (1, 'a', 'N'), (2, 'b', 'N')");
+        cmd.SQL = "UPDATE produto SET produto_id = ? WHERE produto_id = 2";
+        cmd.Params = {"1", "2"};
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, cmd.Execute());
+        cmd.Params = {"1"};
+        try {
+            cmd.Execute();
+            QFAIL("executed");
+        } catch (const EMyError& e) {
+            QCOMPARE(int(e.ErrorCode), 1062);
+        }
+        // The connection goes on working after each.
         QCOMPARE(Abrir(*c, "SELECT 1")->RecordCount(), 1);
     }
 

@@ -1,12 +1,79 @@
 #include <QtTest>
 
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/sys/Ascii.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/System.h"
+
+namespace {
+
+// A TCP port of 127.0.0.1, listening or closed again.
+struct PortaLocal {
+    explicit PortaLocal(bool escuta) {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        bind(fd, reinterpret_cast<sockaddr*>(&a), n);
+        listen(fd, 4);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        numero = ntohs(a.sin_port);
+        if (!escuta) Fechar();
+    }
+    ~PortaLocal() { Fechar(); }
+    void Fechar() {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    int fd = -1;
+    int numero = 0;
+};
+
+}  // namespace
 
 Q_DECLARE_METATYPE(std::string)
 
 class TestSysUtils : public QObject {
     Q_OBJECT
 private slots:
+    // What the system's own connect meets, where the client library only
+    // says it could not connect.
+    void conexaoTcp_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<int>("erro");
+        QTest::newRow("listening") << "escuta" << 0;
+        QTest::newRow("nothing listens: refused") << "fechada" << int(ECONNREFUSED);
+        QTest::newRow("name that does not resolve") << "nome" << int(EADDRNOTAVAIL);
+    }
+    void conexaoTcp() {
+        QFETCH(QString, caso);
+        QFETCH(int, erro);
+        PortaLocal porta(caso == "escuta");
+        const std::string host = caso == "nome" ? "amv-nao-existe.invalid" : "127.0.0.1";
+        QCOMPARE(TcpConnectError(host, porta.numero, 2000), erro);
+    }
+
+    void semCoreDump() {
+        DisableCoreDumps();
+        rlimit limite{};
+        QCOMPARE(getrlimit(RLIMIT_CORE, &limite), 0);
+        QCOMPARE(limite.rlim_cur, rlim_t(0));
+        QCOMPARE(prctl(PR_GET_DUMPABLE), 0);
+    }
+
+    void motivoEmPortugues() {
+        QCOMPARE(SystemErrorText(ENOSPC), std::string("o disco está cheio"));
+        QVERIFY(SystemErrorText(EXDEV).rfind("erro do sistema EXDEV (", 0) == 0);
+    }
+
     void datas_data() {
         QTest::addColumn<int>("ano");
         QTest::addColumn<int>("mes");
@@ -59,6 +126,18 @@ private slots:
         QFETCH(std::string, texto); QFETCH(bool, valido); QFETCH(int, valor);
         if (valido) QCOMPARE(StrToInt(texto), valor);
         else QVERIFY_THROWS_EXCEPTION(EConvertError, StrToInt(texto));
+    }
+    // ASCII letters and digits only: the bytes of accented text (UTF-8 or
+    // Windows-1252) are never taken for letters.
+    void ascii() {
+        QCOMPARE(LowerAscii("LoJA\xC3\x87\xC3\x83O [IP] Z@["), std::string("loja\xC3\x87\xC3\x83o [ip] z@["));
+        QCOMPARE(LowerAscii("\xC7\xC3\xC9"), std::string("\xC7\xC3\xC9"));
+        const std::string digitos = "0123456789ABCDEF";
+        for (int v = 0; v < 16; ++v) {
+            QCOMPARE(HexDigitValue(digitos[v]), v);
+            QCOMPARE(HexDigitValue(LowerAscii(digitos.substr(v, 1))[0]), v);
+        }
+        for (const char c : {'/', ':', '@', 'G', '`', 'g', ' ', '\0', '\xC3'}) QCOMPARE(HexDigitValue(c), -1);
     }
 };
 

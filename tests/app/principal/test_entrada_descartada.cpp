@@ -1,0 +1,68 @@
+// Keys and clicks that the user gives a window busy with the server (here
+// the list, waiting while another session holds produto locked) are not
+// acted on when the server answers: an Esc or a click on "Fechar (Esc)"
+// pressed during the wait does not close the window afterwards.
+
+#include <QMouseEvent>
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+#include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/SqlClient.h"
+
+class TestEntradaDescartada : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateMariaDb> db;
+
+private slots:
+    void initTestCase() { db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema", "sample"}); }
+
+    void entradaDuranteAEspera_data() {
+        QTest::addColumn<QString>("entrada");
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("click on Fechar (Esc)") << "clique";
+    }
+
+    void entradaDuranteAEspera() {
+        QFETCH(QString, entrada);
+        JanelaDeTeste t(IniDaLoja(*db));
+        TFPrincipal* janela = t.janela.get();
+        std::atomic<bool> travada{false};
+        std::thread outraSessao([&] {
+            const SqlConnection admin = SqlConnect(db->AdminEndpoint());
+            SqlExec(admin.get(), "LOCK TABLES produto WRITE");
+            travada = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the window waits on the list
+            if (entrada == "esc") {
+                QCoreApplication::postEvent(janela->dbgProdutos,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            } else {
+                const QPointF centro = QRectF(janela->btnFechar->rect()).center();
+                for (const QEvent::Type tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+                    QCoreApplication::postEvent(janela->btnFechar,
+                                                new QMouseEvent(tipo, centro, janela->btnFechar->mapToGlobal(centro),
+                                                                Qt::LeftButton, tipo == QEvent::MouseButtonPress
+                                                                                    ? Qt::LeftButton
+                                                                                    : Qt::NoButton,
+                                                                Qt::NoModifier));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            SqlExec(admin.get(), "UNLOCK TABLES");
+        });
+        while (!travada) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        t.Mostrar();
+        outraSessao.join();
+        for (int passo = 0; passo < 5; ++passo) QCoreApplication::processEvents();
+
+        QVERIFY(janela->isVisible());
+        QVERIFY(t.Lista() && t.Lista()->RecordCount() > 0);
+        // Input given after the wait still acts.
+        QTest::keyClick(janela->dbgProdutos, Qt::Key_Escape);
+        QVERIFY(!janela->isVisible());
+    }
+};
+
+QTEST_MAIN(TestEntradaDescartada)
+#include "test_entrada_descartada.moc"
