@@ -53,10 +53,9 @@ const char* Password(MYSQL* mysql) { return mysql->passwd ? mysql->passwd : ""; 
 
 bool TlsActive(MYSQL* mysql) { return mysql_get_ssl_cipher(mysql) != nullptr; }
 
-const char* PinnedKeyFile(MYSQL* mysql) {
-    const char* file = nullptr;
-    if (mysql_get_optionv(mysql, MYSQL_SERVER_PUBLIC_KEY, &file) != 0) return nullptr;
-    return file && *file ? file : nullptr;
+const char* PinnedKeyFile() {
+    const std::string& file = Current().PinnedKeyFile;
+    return file.empty() ? nullptr : file.c_str();
 }
 
 std::vector<unsigned char> Sha256(const unsigned char* a, size_t na, const unsigned char* b = nullptr, size_t nb = 0) {
@@ -119,7 +118,7 @@ int SendPassword(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql, const char* method, const 
         const auto* p = reinterpret_cast<const unsigned char*>(password);
         return vio->write_packet(vio, p, static_cast<int>(std::strlen(password) + 1)) ? CR_ERROR : CR_OK;
     }
-    const char* key = PinnedKeyFile(mysql);
+    const char* key = PinnedKeyFile();
     if (!key) return Refuse(method, true);
     const std::vector<unsigned char> sealed = EncryptWithPinnedKey(key, password, nonce);
     if (sealed.empty()) return Refuse(method, true);

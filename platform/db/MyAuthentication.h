@@ -20,6 +20,10 @@
 struct st_mysql;
 
 struct AuthenticationRecord {
+    // Given before the connect: the file of the server's RSA public key
+    // that the full path may encrypt the password with (empty: none).
+    std::string PinnedKeyFile;
+    // Seen during the connect.
     std::string ServerVersion;    // the greeting's version
     std::string Method;           // the last of our methods that ran
     std::string SwitchedTo;       // the method the server switched to, if it did

@@ -24,7 +24,6 @@ void ConfigureTls(MYSQL* mysql, const TMyConnection& c) {
     }
     if (!c.TlsFingerprint.empty()) mysql_optionsv(mysql, MARIADB_OPT_TLS_PEER_FP, c.TlsFingerprint.c_str());
     if (!c.TlsCaFile.empty() || !c.TlsFingerprint.empty()) mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &on);
-    if (!c.ServerPublicKeyFile.empty()) mysql_optionsv(mysql, MYSQL_SERVER_PUBLIC_KEY, c.ServerPublicKeyFile.c_str());
 }
 
 // A SHA-1 fingerprint: 40 hex digits, with or without ":" between bytes.
@@ -103,6 +102,7 @@ void TMyConnection::SetConnected(bool value) {
     Configure(mysql, *this);
     const unsigned port = Port > 0 ? static_cast<unsigned>(Port) : 0;
     AuthenticationRecord record;
+    record.PinnedKeyFile = ServerPublicKeyFile;  // for our caching_sha2_password and sha256_password
     const AuthenticationScope scope(record);
     if (!mysql_real_connect(mysql, Server.c_str(), Username.c_str(), Password.c_str(),
                             Database.empty() ? nullptr : Database.c_str(), port, nullptr, 0))
