@@ -266,6 +266,9 @@ void TestVerificar::servidorEConexaoSegura_data() {
         << "fixado" << 0
         << QStringList{"  TLS: ligado (", "), certificado conferido pela impressão digital fixada\n",
                        "  a impressão digital fixada confere com o certificado do servidor\n"};
+    QTest::newRow("CA file, relative to the executable's folder")
+        << "ca" << 0
+        << QStringList{"  TLS: ligado (", "), certificado verificado pela autoridade certificadora %1/ca.pem\n"};
     QTest::newRow("another certificate pinned")
         << "outro" << 1
         << QStringList{"ERRO: Não foi possível conectar ao servidor de banco de dados localhost, porta ",
@@ -285,6 +288,11 @@ void TestVerificar::servidorEConexaoSegura() {
     QByteArray segura;
     if (caso == "fixado") segura = "[conexao_segura]\r\nimpressao_digital=" + fp + "\r\n";
     if (caso == "outro") segura = "[conexao_segura]\r\nimpressao_digital=00" + fp.mid(2) + "\r\n";
+    QFile::remove(Caminho("ca.pem"));
+    if (caso == "ca") {
+        QVERIFY(QFile::copy(QString::fromStdString(tls.TlsCaFile()), Caminho("ca.pem")));
+        segura = "[conexao_segura]\r\nca=ca.pem\r\n";
+    }
     const int porta = caso == "frente" ? front.Port() : tls.Port();
     WriteFile(Caminho("sistema_qel.ini"),
               Ini(Embaralhar(Bytes(db_->Password()), DeploySettings::ChaveSenha, 0x41), segura, porta));
