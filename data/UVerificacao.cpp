@@ -186,8 +186,13 @@ void VerificarAutenticacao(TColetor& c, const TMyConnection* conexao) {
     }
     c.Info("servidor: " + ServerDescription(g.Version) + " (a saudação pede o método " + g.Method + ")");
     if (conexao) {
-        const std::string usado = conexao->AuthMethod().empty() ? g.Method + " (o da saudação)"
-                                                                : conexao->AuthMethod();
+        // With the greeting's method the library says nothing; only MariaDB
+        // may switch from it to client_ed25519.
+        std::string usado = conexao->AuthMethod();
+        if (usado.empty() && g.Version.find("MariaDB") != std::string::npos)
+            usado = g.Method + " (o da saudação), ou client_ed25519 se a conta usa esse método";
+        else if (usado.empty())
+            usado = g.Method + " (o da saudação)";
         c.Info("método de autenticação usado: " + usado);
         c.Info(TextoDoTls(*conexao, segura, g));
     }
