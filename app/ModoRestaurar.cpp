@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <map>
 #include <ostream>
 
 #include "app/ModosLinhaDeComando.h"
@@ -8,34 +9,93 @@
 
 namespace {
 
-void Listar(TJornalLimpezas& jornal, std::ostream& saida) {
-    const std::vector<TLimpeza> limpezas = jornal.Listar();
-    saida << "Diário de limpezas: " << jornal.Caminho() << "\n";
+constexpr int kFeito = 0, kNadaMudou = 1, kUso = 2, kSemMarca = 3;
+
+struct TPedido {
+    int64_t Numero = 0;
+    bool DeNovo = false;
+    bool Mostrar = false;
+};
+
+std::string Preencher(std::string texto, size_t largura) {
+    if (texto.size() < largura) texto.resize(largura, ' ');
+    return texto;
+}
+
+// Records left "não aplicada" checked against the store, when it answers:
+// the listing shows what really happened, and the journal, opened for
+// writing only then, keeps it. A store out of reach leaves them as they are,
+// and the listing says so.
+std::map<int64_t, std::string> Conferir(TJornalLimpezas& jornal, const std::vector<TLimpeza>& limpezas,
+                                        std::ostream& saida) {
+    bool pendente = false;
+    for (const TLimpeza& l : limpezas) pendente = pendente || l.Estado == kLimpezaNaoAplicada;
+    if (!pendente) return {};
+    std::map<int64_t, std::string> reais;
+    try {
+        const auto conexao = TDao::CriarConexao("ip");
+        reais = ConferirLimpezasPendentes(*conexao, jornal);
+    } catch (const std::exception& erro) {
+        saida << "Não foi possível conferir no banco as limpezas \"não aplicada\" (" << erro.what() << ").\n";
+        return {};
+    }
+    try {
+        const auto gravar = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Usar, jornal.Caminho());
+        if (gravar && !gravar->SomenteLeitura())
+            for (const auto& [numero, estado] : reais) gravar->MarcarEstado(numero, estado);
+    } catch (const EJornalLimpezas& erro) {
+        saida << "Os estados conferidos não puderam ser gravados no diário (" << erro.what() << ").\n";
+    }
+    return reais;
+}
+
+void Listar(std::ostream& saida) {
+    const std::string caminho = TJornalLimpezas::CaminhoPadrao();
+    saida << "Diário de limpezas: " << caminho << "\n";
+    const auto jornal = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Ler, caminho);
+    std::vector<TLimpeza> limpezas = jornal ? jornal->Listar() : std::vector<TLimpeza>{};
     if (limpezas.empty()) {
         saida << "Nenhuma limpeza registrada.\n";
         return;
     }
-    saida << "Número  Data e hora          Banco                          Loja  Produtos  Estado\n";
+    const std::map<int64_t, std::string> reais = Conferir(*jornal, limpezas, saida);
+    saida << "Número  Data e hora          Usuário     Banco                          Loja  Produtos  Estado\n";
     for (const TLimpeza& l : limpezas) {
-        char linha[64];
-        std::snprintf(linha, sizeof linha, "%6lld  ", static_cast<long long>(l.Numero));
-        std::string banco = l.Banco + "@" + l.Servidor;
-        if (banco.size() < 30) banco.resize(30, ' ');
-        char produtos[32];
+        char numero[32], produtos[32];
+        std::snprintf(numero, sizeof numero, "%6lld  ", static_cast<long long>(l.Numero));
         std::snprintf(produtos, sizeof produtos, "%8lld", static_cast<long long>(l.Produtos));
-        saida << linha << l.Momento << "  " << banco << " " << l.LojasLeram << "     " << produtos << "  " << l.Estado
-              << "\n";
+        const auto real = reais.find(l.Numero);
+        saida << numero << l.Momento << "  " << Preencher(l.Usuario, 11) << " "
+              << Preencher(l.Banco + "@" + l.Servidor, 30) << " " << l.LojasLeram << "     " << produtos << "  "
+              << (real == reais.end() ? l.Estado : real->second) << "\n";
     }
 }
 
-int Restaurar(TJornalLimpezas& jornal, int64_t numero, std::ostream& saida) {
+std::string Texto(const std::optional<std::string>& valor) { return valor ? *valor : "NULL"; }
+
+int Mostrar(TJornalLimpezas& jornal, int64_t numero, std::ostream& saida, std::ostream& erros) {
+    const std::optional<TLimpeza> limpeza = jornal.Limpeza(numero);
+    if (!limpeza) {
+        erros << "Não há limpeza número " << numero << " em " << jornal.Caminho() << ".\n";
+        return kNadaMudou;
+    }
+    saida << "Limpeza " << numero << " (" << limpeza->Momento << ", " << limpeza->Usuario << ", "
+          << limpeza->Banco << "@" << limpeza->Servidor << ", " << limpeza->Estado << "): " << limpeza->Produtos
+          << " produto(s)\n";
+    saida << "produto_id\tbarras\tdescricao\tmsgvenda\n";
+    for (const TProdutoLimpo& p : jornal.Produtos(numero))
+        saida << p.ProdutoId << "\t" << Texto(p.Barras) << "\t" << Texto(p.Descricao) << "\t" << Texto(p.MsgVenda)
+              << "\n";
+    return kFeito;
+}
+
+int Restaurar(TJornalLimpezas& jornal, const TPedido& pedido, std::ostream& saida, std::ostream& erros) {
     const auto conexao = TDao::CriarConexao("ip");
-    const TResultadoRestauracao r = RestaurarLimpeza(*conexao, jornal, numero);
-    saida << "Limpeza " << numero << ": " << r.Restaurados << " produto(s) restaurado(s), " << r.Mantidos
-          << " mantido(s) por já terem mensagem";
-    if (r.Ausentes > 0) saida << ", " << r.Ausentes << " ausente(s) do banco";
-    saida << ".\n";
-    return 0;
+    const TResultadoRestauracao r = RestaurarLimpeza(*conexao, jornal, pedido.Numero, pedido.DeNovo);
+    saida << ResumoDaRestauracao(pedido.Numero, r) << "\n";
+    if (r.AvisoDaMarca.empty()) return kFeito;
+    erros << "Aviso: " << r.AvisoDaMarca << "\n";
+    return kSemMarca;
 }
 
 bool LerNumero(const std::string& texto, int64_t& numero) {
@@ -44,23 +104,42 @@ bool LerNumero(const std::string& texto, int64_t& numero) {
     return numero > 0;
 }
 
+// [N [--de-novo | --mostrar]]
+bool LerPedido(const ArgumentosModo& argumentos, TPedido& pedido) {
+    if (argumentos.empty()) return true;
+    if (argumentos.size() > 2 || !LerNumero(argumentos[0], pedido.Numero)) return false;
+    if (argumentos.size() == 1) return true;
+    pedido.DeNovo = argumentos[1] == "--de-novo";
+    pedido.Mostrar = argumentos[1] == "--mostrar";
+    return pedido.DeNovo || pedido.Mostrar;
+}
+
 }  // namespace
 
 int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros) {
-    int64_t numero = 0;
-    if (argumentos.size() > 1 || (argumentos.size() == 1 && !LerNumero(argumentos[0], numero))) {
-        erros << "Uso: apagar-mensagem-venda --restaurar [número da limpeza]\n";
-        return 2;
+    TPedido pedido;
+    if (!LerPedido(argumentos, pedido)) {
+        erros << "Uso: apagar-mensagem-venda --restaurar [número da limpeza [--de-novo | --mostrar]]\n";
+        return kUso;
     }
     try {
-        TJornalLimpezas jornal;
-        if (numero == 0) {
-            Listar(jornal, saida);
-            return 0;
+        if (pedido.Numero == 0) {
+            Listar(saida);
+            return kFeito;
         }
-        return Restaurar(jornal, numero, saida);
+        const std::string caminho = TJornalLimpezas::CaminhoPadrao();
+        const auto jornal = TJornalLimpezas::Abrir(
+            pedido.Mostrar ? TJornalLimpezas::TModo::Ler : TJornalLimpezas::TModo::Usar, caminho);
+        if (!jornal) {
+            erros << "Não há diário de limpezas em " << caminho << ": nenhuma limpeza foi feita neste computador"
+                  << " por este programa. Nada foi alterado.\n";
+            return kNadaMudou;
+        }
+        if (pedido.Mostrar) return Mostrar(*jornal, pedido.Numero, saida, erros);
+        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty()) erros << "Aviso: " << aviso << "\n";
+        return Restaurar(*jornal, pedido, saida, erros);
     } catch (const std::exception& erro) {
         erros << erro.what() << "\n";
-        return 1;
+        return kNadaMudou;
     }
 }

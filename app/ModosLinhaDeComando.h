@@ -18,5 +18,8 @@ int ModoVersao(const ArgumentosModo& argumentos, std::ostream& saida, std::ostre
 int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros);
 
 // --restaurar: the journal's clearings, newest first; --restaurar N puts
-// clearing N back into the database of the settings files.
+// clearing N back into the database of the settings files (--de-novo: a
+// clearing restored already, again); --restaurar N --mostrar prints its
+// products. Exit status: 0 done, 1 nothing changed (refused or failed), 2
+// wrong arguments, 3 the store restored but the journal not marked.
 int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros);

@@ -1,6 +1,7 @@
 #include "app/UPrincipal.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,36 +12,15 @@
 
 #include "app/Version.h"
 #include "common/util.h"
-#include "data/UAjustesSessao.h"
 #include "data/UDao.h"
+#include "data/UListaProdutos.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/QueuedInput.h"
 #include "platform/ui/Screen.h"
 
-const char* const SQL_LISTA_PRODUTOS =
-    " SELECT prod.produto_id      , prod.barras      , prod.descricao      , prod.msgvenda as msgvenda "
-    "      , coalesce(vexopbmprod.mensagem, \"\") as msgvendavexo  FROM produto prod   LEFT JOIN vexo_pbm_prod"
-    " vexopbmprod     ON (prod.produto_id = vexopbmprod.produto_id) WHERE prod.apagado = \"N\" and       "
-    " prod.msgvenda <> \"\"  ORDER BY prod.descricao, prod.msgvenda";
-
 namespace {
-
-// Level 8 lets MariaDB join through a hash of vexo_pbm_prod when the table
-// has no index on produto_id (seconds instead of minutes at 100,000
-// products) and keeps the index lookup where there is one. The hash join
-// fills its buffer with products: with the server's 256 KB it scans
-// vexo_pbm_prod once for every few hundred of them, with 32 MB a few times
-// (1.6 s against 0.87 s at 100,000 products, 18 s against 4.1 s at 450,000).
-// The rows are the same; rows equal in description and message, which the
-// statement does not order, may come in another order among themselves, as
-// they already do between a store with the index and one without.
-const std::vector<TAjusteSessao> AJUSTES_LISTA_PRODUTOS = {
-    {"join_cache_level", "8"},
-    {"join_buffer_space_limit", "33554432"},
-    {"join_buffer_size", "33554432"},
-};
 
 QFont Arial12() {
     QFont font(QStringLiteral("Arial"));
@@ -54,12 +34,32 @@ QPushButton* Botao(QWidget* parent, const char* caption, QRect geometry) {
     return button;
 }
 
-}  // namespace
+// The label says that the list is loading, drawn at once, until dismissed
+// with the count in place; otherwise it gets its text back.
+class TAvisoDeCarga {
+public:
+    explicit TAvisoDeCarga(QLabel& rotulo) : rotulo_(rotulo), antes_(rotulo.text()) {
+        Mostrar(QStringLiteral("Carregando a lista de produtos..."));
+        rotulo_.repaint();
+    }
+    ~TAvisoDeCarga() {
+        if (ativo_) Mostrar(antes_);
+    }
+    TAvisoDeCarga(const TAvisoDeCarga&) = delete;
+    TAvisoDeCarga& operator=(const TAvisoDeCarga&) = delete;
+    void Dismiss() { ativo_ = false; }
 
-std::unique_ptr<TMyQuery> AbrirListaProdutos(TMyConnection& conexao) {
-    const TAjustesSessao ajustes(conexao, AJUSTES_LISTA_PRODUTOS);
-    return TDao::AbrirConsulta(conexao, SQL_LISTA_PRODUTOS);
-}
+private:
+    void Mostrar(const QString& texto) {
+        rotulo_.setText(texto);
+        rotulo_.adjustSize();
+    }
+    QLabel& rotulo_;
+    QString antes_;
+    bool ativo_ = true;
+};
+
+}  // namespace
 
 TFPrincipal::TFPrincipal(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral(AMV_APPLICATION_TITLE));
@@ -90,13 +90,19 @@ void TFPrincipal::CriarControles() {
     btnApagarMensagem = Botao(this, "Apagar mensagens (F3)", {664, 375, 151, 26});
     btnFechar = Botao(this, "Fechar (Esc)", {819, 375, 86, 26});
     btnExport = Botao(this, "Exportar para Excel", {509, 376, 151, 25});
+    // In the free space left of the export, in line with it.
+    btnRestaurarLimpeza = Botao(this, "Restaurar limpeza...", {354, 376, 151, 25});
+    btnRestaurarLimpeza->setToolTip(QStringLiteral("Desfaz uma limpeza de mensagens deste banco (F5)"));
     setTabOrder(dbgProdutos, btnApagarMensagem);
     setTabOrder(btnApagarMensagem, btnFechar);
     setTabOrder(btnFechar, btnExport);
+    setTabOrder(btnExport, btnRestaurarLimpeza);
 
     connect(btnApagarMensagem, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnApagarMensagemClick(); }); });
     connect(btnFechar, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnFecharClick(); }); });
     connect(btnExport, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnExportClick(); }); });
+    connect(btnRestaurarLimpeza, &QPushButton::clicked, this,
+            [this] { HandleEvent([this] { btnRestaurarLimpezaClick(); }); });
 }
 
 void TFPrincipal::CriarColunas() {
@@ -144,11 +150,13 @@ void TFPrincipal::FormShow() {
     DiscardQueuedInput descartarEntrada;
     ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
     Screen::SetCursor(crHourGlass);
+    TAvisoDeCarga carregando(*lblQtdeRegistros);
     // The cursor and the drawn window go out to the display before the
-    // connection and the list hold the thread.
+    // connection holds the thread.
     QGuiApplication::sync();
     AbrirConexao();
     CarregarProdutos();
+    carregando.Dismiss();
 }
 
 void TFPrincipal::AbrirConexao() {
@@ -158,9 +166,23 @@ void TFPrincipal::AbrirConexao() {
 }
 
 void TFPrincipal::CarregarProdutos() {
+    // A list that fails to load again leaves nothing stale behind to clear,
+    // and no restore starts on the connection while the list loads.
+    btnApagarMensagem->setEnabled(false);
+    btnRestaurarLimpeza->setEnabled(false);
+    ScopeGuard restaurarDeNovo([this] { btnRestaurarLimpeza->setEnabled(true); });
+    LiberarLista();
+    lblQtdeRegistros->setText(QStringLiteral("Quantidade de registros: 0"));
     FDataSource = std::make_unique<TDataSource>();
     dbgProdutos->SetDataSource(FDataSource.get());
-    FConsulta = AbrirListaProdutos(*FConexao);
+    TAvisoDeCarga carregando(*lblQtdeRegistros);
+    std::unique_ptr<TMyQuery> lista;
+    // The window answers again while the list runs: keys and clicks given
+    // while it could not (the log-in, a clearing) are not acted on now.
+    DiscardQueuedInput::Now();
+    FCarga.Run(*FConexao, [&] { lista = AbrirListaProdutos(*FConexao); });
+    carregando.Dismiss();
+    FConsulta = std::move(lista);
     FDataSource->SetDataSet(FConsulta.get());
     const int total = FConsulta->RecordCount();
     lblQtdeRegistros->setText(QStringLiteral("Quantidade de registros: ") + QLocale().toString(total));
@@ -168,25 +190,43 @@ void TFPrincipal::CarregarProdutos() {
     btnApagarMensagem->setEnabled(total > 0);
 }
 
+void TFPrincipal::closeEvent(QCloseEvent* event) {
+    // The window goes at once; the list still running on the server is
+    // ended there before the program goes on to exit.
+    FCarga.Cancel();
+    QWidget::closeEvent(event);
+}
+
 void TFPrincipal::FormKeyDown(int key) {
     if (key == Qt::Key_Escape) {
         btnFechar->click();
     } else if (key == Qt::Key_F3) {
-        if (btnApagarMensagem->isEnabled()) btnApagarMensagem->click();
+        if (btnApagarMensagem->isEnabled()) {
+            btnApagarMensagem->click();
+        } else if (TMyQuery* lista = dbgProdutos->DataSet(); lista && lista->Active() && lista->RecordCount() == 0) {
+            MensagemInformacao("Não há mensagens a apagar: nenhum produto com mensagem na venda está listado.");
+        }
+    } else if (key == Qt::Key_F5) {
+        btnRestaurarLimpeza->click();
     }
 }
 
 void TFPrincipal::btnFecharClick() { close(); }
 
 void TFPrincipal::btnApagarMensagemClick() {
-    if (!FConexao || !FConsulta) return;  // the list never loaded
-    ApagarMensagens();
+    if (!FConexao || !dbgProdutos->DataSet()) return;  // the list never loaded
+    // Once cleared, the rows on screen no longer hold the store's messages.
+    if (ApagarMensagens()) CarregarProdutos();
+}
+
+void TFPrincipal::LiberarLista() {
+    FConsulta.reset();
+    dbgProdutos->SetDataSource(nullptr);
+    FDataSource.reset();
 }
 
 void TFPrincipal::FormDestroy() {
     qApp->removeEventFilter(this);
-    FConsulta.reset();
-    dbgProdutos->SetDataSource(nullptr);
-    FDataSource.reset();
+    LiberarLista();
     FConexao.reset();
 }

@@ -1,25 +1,17 @@
 #pragma once
-// The main window: the product list, its row count and the three commands.
+// The main window: the product list, its row count, its three commands and
+// the undo of a clearing.
 
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
+#include "platform/db/MyBackgroundJob.h"
 #include "platform/db/MyDac.h"
 
 class QLabel;
 class QPushButton;
 class TDBGrid;
-
-// The list: every active product that carries a sale message, with the
-// message the Vexo pharmacy-benefit integration keeps for it.
-extern const char* const SQL_LISTA_PRODUTOS;
-
-// The list opened on the connection, SQL_LISTA_PRODUTOS as it stands, with
-// the session raised for it and put back afterwards: a hashed join where
-// vexo_pbm_prod has no index on produto_id (MariaDB; other servers go on
-// without). Errors of the list pass on unchanged.
-std::unique_ptr<TMyQuery> AbrirListaProdutos(TMyConnection& conexao);
 
 class TFPrincipal : public QWidget {
 public:
@@ -31,10 +23,12 @@ public:
     QPushButton* btnFechar;
     QLabel* lblQtdeRegistros;
     QPushButton* btnExport;
+    QPushButton* btnRestaurarLimpeza;  // opens the journal's clearings of this database (also F5)
 
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -48,15 +42,21 @@ private:
     void btnApagarMensagemClick();
     void btnExportClick();
     void btnFecharClick();
+    void btnRestaurarLimpezaClick();
 
     void AbrirConexao();
+    // Loads the list afresh, freeing the one shown before: the label says so
+    // meanwhile and then counts what the database holds now; the window goes
+    // on painting and can be closed, which ends the list on the server.
     void CarregarProdutos();
-    void ApagarMensagens();
+    void LiberarLista();
+    bool ApagarMensagens();  // true once the store committed the clearing
     bool ExportarGrade();  // false when an export started and failed
 
     std::unique_ptr<TMyConnection> FConexao;
     std::unique_ptr<TDataSource> FDataSource;
     std::unique_ptr<TMyQuery> FConsulta;
+    TMyBackgroundJob FCarga;  // the list's statement while it runs
     bool FMostrado = false;
     bool FCarregando = false;
     const QEvent* FUltimaTecla = nullptr;

@@ -1,14 +1,15 @@
-// The main window's two commands: exporting the list, and clearing the sale
-// messages of every listed product.
+// The main window's commands: exporting the list, clearing the sale messages
+// of every listed product, and putting a clearing back.
 
 #include <QPushButton>
 
-#include "app/UComandoApagar.h"
 #include "app/UExportarGrade.h"
 #include "app/UPrincipal.h"
+#include "app/URestaurar.h"
 #include "common/util.h"
 #include "data/UConfigSistemaQEL.h"
 #include "data/UJornalLimpezas.h"
+#include "data/ULimpezaMensagens.h"
 #include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
@@ -27,32 +28,58 @@ void TFPrincipal::btnExportClick() {
 
 bool TFPrincipal::ExportarGrade() { return ::ExportarGrade(*dbgProdutos); }
 
-void TFPrincipal::ApagarMensagens() {
+namespace {
+
+// Every product was cleared; only the journal's note that it was is missing.
+void AvisarLimpezaNaoMarcada(const TResultadoLimpeza& limpeza) {
+    MensagemAviso(limpeza.AvisoDaMarca + "\r\nSe precisar desfazer esta limpeza, use \"Restaurar limpeza...\" e"
+                  " escolha a limpeza " + std::to_string(limpeza.Numero) + ".");
+}
+
+}  // namespace
+
+bool TFPrincipal::ApagarMensagens() {
     if (!Confirmar("Deseja realmente apagar a mensagem exibida na venda de todos os produtos exibidos na tela?\r\n"
                    "Se sim, os dados da grade serão exportados para uma planilha afim de serem salvos.",
                    false, "Confirmação..."))
-        return;
+        return false;
     DiscardQueuedInput descartarEntrada;  // keys and clicks of the run, dropped after everything else is back
     TMyQuery& lista = *dbgProdutos->DataSet();
     TControlsDisabled congelada(lista);  // unfrozen last, after the walk back to the first record
     ScopeGuard restaurar([&] {
         lista.First();
         btnApagarMensagem->setEnabled(true);
+        btnRestaurarLimpeza->setEnabled(true);
         Screen::SetCursor(crDefault);
     });
     btnApagarMensagem->setEnabled(false);
+    btnRestaurarLimpeza->setEnabled(false);  // no restore in the middle of a clearing
     Screen::SetCursor(crHourGlass);
-    const std::string ids = ListaDeIds(lista);
     if (!ExportarGrade()) {
         MensagemInformacao("A exportação falhou: nenhuma mensagem foi apagada.");
-        return;
+        return false;
     }
     const std::string lojasLeram = TConfigSistemaQEL::LojasLeram();
     try {
+        const std::vector<int64_t> ids = IdsDaLista(lista);
         const auto jornal = AbrirJornalDaLimpeza();
-        ApagarMensagensComCopia(*FConexao, *jornal, ids, lojasLeram);
+        const TResultadoLimpeza limpeza = ApagarMensagensComCopia(*FConexao, *jornal, ids, lojasLeram);
         MensagemInformacao("Todas as mensagens foram apagadas com sucesso.");
+        if (!limpeza.AvisoDaMarca.empty()) AvisarLimpezaNaoMarcada(limpeza);
     } catch (const std::exception& erro) {
         MensagemErro(std::string("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ") + erro.what());
+        return false;
     }
+    return true;
+}
+
+void TFPrincipal::btnRestaurarLimpezaClick() {
+    if (!FConexao) {
+        MensagemInformacao("Sem conexão com o banco de dados não há como restaurar uma limpeza.\r\n"
+                           "Verifique as configurações de conexão e abra o programa de novo.");
+        return;
+    }
+    TFRestaurar dialogo(*FConexao, this);
+    dialogo.AoRestaurar = [this] { CarregarProdutos(); };
+    dialogo.exec();
 }

@@ -9,12 +9,12 @@
 
 #include <fstream>
 
-#include "app/UComandoApagar.h"
 #include "bench/Figures.h"
 #include "bench/Processes.h"
 #include "bench/Timing.h"
 #include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
+#include "data/ULimpezaMensagens.h"
 #include "data/URestaurarLimpeza.h"
 #include "platform/sys/ScopeGuard.h"
 
@@ -108,14 +108,15 @@ private:
 }  // namespace
 
 void RunClearing(const BenchContext& bench) {
-    std::string ids;
+    std::vector<int64_t> idList;
     size_t listed = 0;
     {
         LoadedList list(bench.Connection, bench.Grid);
-        ids = ListaDeIds(list.Query());
+        idList = IdsDaLista(list.Query());
         listed = static_cast<size_t>(list.Query().RecordCount());
     }
-    const std::string program = ComandoApagarMensagens(ids);
+    const std::string ids = IdsEmTexto(idList);
+    const std::string program = ComandoApagarMensagens(idList);
     // The program's statement with the code written in, as by hand.
     const std::string clientUpdate =
         " UPDATE produto SET msgvenda = NULL   , lojas_leram = \"" + StoreCode + "\" WHERE produto_id IN(" + ids + ")";
@@ -139,7 +140,7 @@ void RunClearing(const BenchContext& bench) {
              return seconds;
          }},
     };
-    // execute_direct and the restore's array execution are MariaDB's own.
+    // execute_direct is MariaDB's own.
     const bool mariaDb = bench.Connection.ServerKind().rfind("MariaDB", 0) == 0;
     std::vector<Side> bare = {sides[0], sides[1]};
     if (mariaDb)
@@ -155,7 +156,7 @@ void RunClearing(const BenchContext& bench) {
 
     // What an IT person would run by hand to keep a copy and clear.
     const std::string pairFile = bench.WorkFile("select-update.sql");
-    WriteFile(pairFile, "START TRANSACTION;\n" + ComandoLerParaCopia(ids) + ";\n" + clientUpdate + ";\nCOMMIT;\n");
+    WriteFile(pairFile, "START TRANSACTION;\n" + ComandoLerParaCopia(idList) + ";\n" + clientUpdate + ";\nCOMMIT;\n");
     const Side clientPair{"mariadb client, SELECT and UPDATE", [&] {
                               const double seconds = TimeProcess(client, pairFile);
                               CheckCleared(*admin, listed);
@@ -165,7 +166,7 @@ void RunClearing(const BenchContext& bench) {
     const std::vector<Side> kept = {
         {"program", [&] {
              const Stopwatch watch;
-             ApagarMensagensComCopia(bench.Connection, journal.Journal(), ids, StoreCode);
+             ApagarMensagensComCopia(bench.Connection, journal.Journal(), idList, StoreCode);
              const double seconds = watch.Seconds();
              CheckCleared(*admin, listed);
              return seconds;
@@ -179,14 +180,14 @@ void RunClearing(const BenchContext& bench) {
     Report(bench.Figure("clearing with its journal"), bench.Options.Products, kept,
            Alternate(bench.Options.Runs, kept, between));
 
-    if (!mariaDb) return;
     const std::vector<Side> restore = {
         {"program", [&] {
-             const int64_t number = ApagarMensagensComCopia(bench.Connection, journal.Journal(), ids, StoreCode);
+             const int64_t number =
+                 ApagarMensagensComCopia(bench.Connection, journal.Journal(), idList, StoreCode).Numero;
              const Stopwatch watch;
              const TResultadoRestauracao result = RestaurarLimpeza(bench.Connection, journal.Journal(), number);
              const double seconds = watch.Seconds();
-             if (result.Mantidos != 0 || result.Ausentes != 0) throw Exception("the restore kept products");
+             if (result.Restaurados != result.Total()) throw Exception("the restore kept products");
              CheckNoneCleared(*admin);
              return seconds;
          }},

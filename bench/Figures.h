@@ -56,3 +56,8 @@ int RunMemory(const BenchOptions& options);
 // When the main window stood drawn, and when it showed the list, counted
 // from the process's start; a process of its own.
 int RunWindow(const BenchOptions& options);
+// The same start-up on a plan without a hashed join (as MySQL 5.x plans the
+// list without the index): how long after the process started the label
+// said the list is loading, and how long after Esc, pressed while the list
+// runs on the server, the window was gone and the list ended there.
+int RunClosing(const BenchOptions& options);

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "app/UPrincipal.h"
+#include "data/UListaProdutos.h"
 #include "bench/Figures.h"
 #include "platform/ui/DBGrid.h"
 

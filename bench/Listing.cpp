@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 
 #include "app/UPrincipal.h"
+#include "data/UListaProdutos.h"
 #include "bench/Figures.h"
 #include "bench/Processes.h"
 #include "bench/Timing.h"

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QThread>
 #include <fstream>
 #include <sstream>
@@ -30,6 +32,7 @@
 #include "platform/automation/office/OfficeProvider.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/sys/System.h"
+#include "platform/ui/DBGrid.h"
 
 namespace {
 
@@ -65,12 +68,11 @@ std::string PrepareStartUp(const BenchOptions& options, const std::string& name)
     return dir;
 }
 
-// Runs the event loop until the count label shows the list, or fails.
+// Runs the event loop until the grid shows the list, or fails.
 void WaitForList(TFPrincipal& window, ModalBoxCloser& boxes) {
-    const QString empty = window.lblQtdeRegistros->text();
     QElapsedTimer waited;
     waited.start();
-    while (window.lblQtdeRegistros->text() == empty) {
+    while (!window.dbgProdutos->DataSet()) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         boxes.ThrowIfShown("The main window");
         if (waited.elapsed() > 600000) throw Exception("the main window did not load the list within 600 s");
@@ -111,24 +113,76 @@ double SecondsSinceProcessStart() {
 // window first stood drawn on the screen.
 class FirstFrame : public QObject {
 public:
-    explicit FirstFrame(TFPrincipal& window) : window_(window), empty_(window.lblQtdeRegistros->text()) {
-        qApp->installEventFilter(this);
-    }
+    explicit FirstFrame(TFPrincipal& window) : window_(window) { qApp->installEventFilter(this); }
     ~FirstFrame() override { qApp->removeEventFilter(this); }
     double DrawnAt() const { return drawnAt_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == &window_ && window_.lblQtdeRegistros->text() == empty_)
+            static_cast<QWidget*>(watched)->window() == &window_ && !window_.dbgProdutos->DataSet())
             drawnAt_ = SecondsSinceProcessStart();
         return false;
     }
 
 private:
     TFPrincipal& window_;
-    QString empty_;
     double drawnAt_ = 0;
+};
+
+// The first paint of the count label while it says that the list is loading.
+class LoadingShown : public QObject {
+public:
+    explicit LoadingShown(TFPrincipal& window) : label_(*window.lblQtdeRegistros) { label_.installEventFilter(this); }
+    ~LoadingShown() override { label_.removeEventFilter(this); }
+    double ShownAt() const { return shownAt_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && shownAt_ == 0 && label_.text().startsWith(QStringLiteral("Carregando")))
+            shownAt_ = SecondsSinceProcessStart();
+        return false;
+    }
+
+private:
+    QLabel& label_;
+    double shownAt_ = 0;
+};
+
+// The list's statements the server is running.
+int ListsRunning(TMyConnection& admin) {
+    return TDao::AbrirConsulta(admin, "SELECT COUNT(*) FROM information_schema.processlist WHERE"
+                                      " info LIKE '%msgvendavexo%' AND id <> CONNECTION_ID()")
+        ->Fields(0)
+        .AsInteger();
+}
+
+// Presses Esc on the grid once the list runs on the server, and keeps the
+// clock from there. Polled from the window's own event loop, which the
+// list's load keeps running.
+class EscWhileListing : public QObject {
+public:
+    EscWhileListing(TFPrincipal& window, TMyConnection& admin) : window_(window), admin_(admin) {
+        connect(&poll_, &QTimer::timeout, this, [this] { Poll(); });
+        poll_.start(10);
+    }
+    bool Pressed() const { return pressed_.isValid(); }
+    double SecondsSincePress() const { return static_cast<double>(pressed_.nsecsElapsed()) / 1e9; }
+
+private:
+    void Poll() {
+        if (ListsRunning(admin_) == 0) return;
+        poll_.stop();
+        pressed_.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(window_.dbgProdutos, &press);
+        QApplication::sendEvent(window_.dbgProdutos, &release);
+    }
+    TFPrincipal& window_;
+    TMyConnection& admin_;
+    QTimer poll_;
+    QElapsedTimer pressed_;
 };
 
 }  // namespace
@@ -179,5 +233,33 @@ int RunWindow(const BenchOptions& options) {
     if (frame.DrawnAt() <= 0) throw Exception("the window was not drawn before the list");
     ReportValue("window drawn", options.Products, "program", frame.DrawnAt() * 1000, "ms");
     ReportValue("window with the list", options.Products, "program", listed * 1000, "ms");
+    return 0;
+}
+
+int RunClosing(const BenchOptions& options) {
+    PrepareStartUp(options, "closing");
+    const auto admin = AdminConnection(ReadEnvFile(options.EnvFile));
+    TDao::ExecutarComando(*admin, "SET GLOBAL optimizer_switch = 'join_cache_hashed=off'");
+    ScopeGuard hashed([&] { TDao::ExecutarComando(*admin, "SET GLOBAL optimizer_switch = 'join_cache_hashed=on'"); });
+    ModalBoxCloser boxes;
+    TFPrincipal window;
+    const LoadingShown loading(window);
+    const EscWhileListing esc(window, *admin);
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!esc.Pressed() || window.isVisible()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        boxes.ThrowIfShown("The main window");
+        if (window.dbgProdutos->DataSet()) throw Exception("the list ended before Esc was pressed");
+        if (waited.elapsed() > 120000) throw Exception("the window was not gone within 120 s");
+    }
+    const double gone = esc.SecondsSincePress();
+    if (ListsRunning(*admin) != 0) throw Exception("the list still runs on the server after the window went");
+    std::fprintf(stderr, "closing N=%d: loading shown %.3f s, gone %.3f s after Esc\n", options.Products,
+                 loading.ShownAt(), gone);
+    if (loading.ShownAt() <= 0) throw Exception("the loading label was never drawn");
+    ReportValue("loading label shown", options.Products, "program", loading.ShownAt() * 1000, "ms");
+    ReportValue("window gone after Esc", options.Products, "program", gone * 1000, "ms");
     return 0;
 }

@@ -11,6 +11,7 @@ const char* const Usage =
     "                     [--client-runs R]\n"
     "       amv-bench memory --env FILE --work DIR --products N\n"
     "       amv-bench window --env FILE --work DIR --products N\n"
+    "       amv-bench closing --env FILE --work DIR --products N\n"
     "figures: listing, excel, office, clearing";
 
 std::set<std::string> SplitFigures(const std::string& list) {
@@ -39,7 +40,9 @@ BenchOptions ParseOptions(int argc, char** argv) {
     if (argc < 2) throw Exception(Usage);
     BenchOptions options;
     options.Mode = argv[1];
-    if (options.Mode != "run" && options.Mode != "memory" && options.Mode != "window") throw Exception(Usage);
+    if (options.Mode != "run" && options.Mode != "memory" && options.Mode != "window" &&
+        options.Mode != "closing")
+        throw Exception(Usage);
     for (int i = 2; i < argc; i += 2) {
         const std::string name = argv[i];
         if (i + 1 >= argc) throw Exception("missing the value of " + name + "\n" + Usage);

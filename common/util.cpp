@@ -19,6 +19,11 @@ void MensagemInformacao(const std::string& texto) {
     MessageBox(texto, "Informação...", MB_OK | MB_ICONINFORMATION);
 }
 
+void MensagemAviso(const std::string& texto) {
+    BlockInput(false);
+    MessageBox(texto, "Aviso...", MB_OK | MB_ICONWARNING);
+}
+
 Variant EscolherValor(bool flag, const Variant& primeiro, const Variant& segundo) {
     return flag ? primeiro : segundo;
 }

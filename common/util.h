@@ -12,6 +12,8 @@
 bool Confirmar(const std::string& texto, bool simPadrao, const std::string& titulo);
 void MensagemErro(const std::string& texto);
 void MensagemInformacao(const std::string& texto);
+// Something went right but not wholly: a warning, caption "Aviso...".
+void MensagemAviso(const std::string& texto);
 
 // A copy of the first value when the flag is true, else of the second.
 Variant EscolherValor(bool flag, const Variant& primeiro, const Variant& segundo);

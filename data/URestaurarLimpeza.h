@@ -1,22 +1,60 @@
 #pragma once
-// Puts a clearing of the journal back into the store's database: the sale
-// message and read-marker of every product that has no message again.
+// Puts a clearing of the journal back into the store's database, product by
+// product only where that cannot bring back a stale text or touch another
+// product; and tells, for a record left "não aplicada", what really
+// happened in the store.
 
 #include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/sys/SysUtils.h"
 
 class TJornalLimpezas;
 class TMyConnection;
 
-struct TResultadoRestauracao {
-    int64_t Restaurados = 0;  // put back as the clearing found them
-    int64_t Mantidos = 0;     // left alone: they have a message again
-    int64_t Ausentes = 0;     // no longer in the database
+// A restore refused before anything was sent: nothing changed.
+class ERestauracaoRecusada : public Exception {
+public:
+    using Exception::Exception;
 };
 
-// In one transaction on the connection, with the products' rows locked:
-// every product of clearing numero whose msgvenda is now NULL or empty gets
-// msgvenda and lojas_leram back as the journal has them; then the clearing
-// is marked restored. Raises Exception (nothing changed) when the clearing
-// does not exist, was made on another server or database, or anything
-// fails; EMyError and EJornalLimpezas pass on.
-TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& jornal, int64_t numero);
+// Where every product of the clearing went; the counts add up to its
+// products.
+struct TResultadoRestauracao {
+    int64_t Restaurados = 0;       // as the clearing found them (put back, or already so)
+    int64_t ComMensagemNova = 0;   // kept: a message again, or another read-marker
+    int64_t OutroProduto = 0;      // kept: bar code or description no longer those of the copy
+    int64_t Ausentes = 0;          // no longer in the database
+    int64_t PorLimpezaMaisNova = 0;  // kept: a later clearing holds what they had since
+    int64_t LimpezaMaisNova = 0;     // the newest of those later clearings: restore it first
+    // Set when the store committed but the journal could not be marked
+    // restored: the products are back all the same.
+    std::string AvisoDaMarca;
+    int64_t Total() const { return Restaurados + ComMensagemNova + OutroProduto + Ausentes + PorLimpezaMaisNova; }
+};
+
+// Restores clearing numero on the connection, in one transaction with the
+// products' rows locked (LOCK TABLES produto WRITE where produto keeps no
+// transactions). A product is put back only when the server is the one the
+// clearing ran on (as the server names itself, not as the settings spell
+// it), its bar code and description are those of the copy, no later
+// clearing of the store changed it, and it still holds what the clearing
+// left (no message, the read-marker it stamped). Then the clearing is
+// marked restored. Raises ERestauracaoRecusada when there is no such
+// clearing, it ran on another server, it was never applied, or it was
+// restored already and novamente is false; EMyError and EJornalLimpezas
+// pass on (nothing changed unless the message says otherwise).
+TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& jornal, int64_t numero,
+                                       bool novamente = false);
+
+// What a restore did, in one line: "Limpeza N: X produto(s) restaurado(s);
+// ... mantido(s) por ...; total T." (the warning of the mark not included).
+std::string ResumoDaRestauracao(int64_t numero, const TResultadoRestauracao& resultado);
+
+// Every record of this store left "não aplicada" checked against the
+// database and marked as it really is: "aplicada" when products hold what
+// it left, "nunca aplicada" when every product still holds its copy. A
+// journal read only is checked and left as it is. Returns the records whose
+// state was found, with that state.
+std::map<int64_t, std::string> ConferirLimpezasPendentes(TMyConnection& conexao, TJornalLimpezas& jornal);

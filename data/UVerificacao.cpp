@@ -1,6 +1,9 @@
 #include "data/UVerificacao.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -10,6 +13,8 @@
 #include "data/UConnectionInfoClass.h"
 #include "data/UDao.h"
 #include "data/UIdentificacaoServidorClass.h"
+#include "data/UListaProdutos.h"
+#include "data/UServidorDaLoja.h"
 #include "data/USituacaoArquivo.h"
 #include "platform/db/MyGreeting.h"
 #include "platform/ini/IniFiles.h"
@@ -19,13 +24,6 @@ namespace {
 using TNivel = TAchado::TNivel;
 
 const char* const kSecao = "ip";
-
-// Every row of the list: each listed product once per row it has in
-// vexo_pbm_prod (at least once), counted without the join the list makes.
-const char* const kContagemDaLista =
-    "SELECT COUNT(*), COALESCE(SUM(GREATEST(1, COALESCE(v.linhas, 0))), 0) FROM produto prod"
-    " LEFT JOIN (SELECT produto_id, COUNT(*) AS linhas FROM vexo_pbm_prod GROUP BY produto_id) v"
-    " ON v.produto_id = prod.produto_id WHERE prod.apagado = \"N\" AND prod.msgvenda <> \"\"";
 
 class TColetor {
 public:
@@ -219,17 +217,32 @@ void VerificarFilial(TColetor& c) {
     }
 }
 
+// Seconds with two decimals and the decimal comma ("1,25").
+std::string Segundos(std::chrono::steady_clock::duration duracao) {
+    char texto[32];
+    std::snprintf(texto, sizeof texto, "%.2f", std::chrono::duration<double>(duracao).count());
+    std::string segundos = texto;
+    std::replace(segundos.begin(), segundos.end(), '.', ',');
+    return segundos;
+}
+
+// Without the index the list's join may scan vexo_pbm_prod once per block
+// of products: the list is run as the window runs it, and timed. The
+// statement that creates the index goes on a line of its own, to be copied.
+void CronometrarListaSemIndice(TColetor& c, TMyConnection& conexao) {
+    const auto inicio = std::chrono::steady_clock::now();
+    AbrirListaProdutos(conexao);
+    c.Aviso("vexo_pbm_prod não tem índice em produto_id: a lista levou " +
+            Segundos(std::chrono::steady_clock::now() - inicio) +
+            " s neste servidor, e numa loja grande pode demorar muitos minutos. Para que ela fique rápida,"
+            " crie o índice no banco da loja:\n" + CRIAR_INDICE_VEXO_PBM_PROD);
+}
+
 void VerificarIndice(TColetor& c, TMyConnection& conexao) {
     try {
-        const std::unique_ptr<TMyQuery> indices = TDao::AbrirConsulta(conexao, "SHOW INDEX FROM vexo_pbm_prod");
-        for (indices->First(); !indices->Eof(); indices->Next())
-            if (indices->FieldByName("Column_name").AsString() == "produto_id" &&
-                indices->FieldByName("Seq_in_index").AsInteger() == 1) {
-                c.Info("vexo_pbm_prod tem índice em produto_id (" + indices->FieldByName("Key_name").AsString() + ")");
-                return;
-            }
-        c.Aviso("vexo_pbm_prod não tem índice em produto_id: a lista pode demorar muitos minutos numa loja grande "
-                "(CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id))");
+        const std::string indice = IndiceDaListaProdutos(conexao);
+        if (indice.empty()) return CronometrarListaSemIndice(c, conexao);
+        c.Info("vexo_pbm_prod tem índice em produto_id (" + indice + ")");
     } catch (const std::exception& e) {
         c.Erro(std::string("vexo_pbm_prod: ") + e.what());
     }
@@ -237,12 +250,26 @@ void VerificarIndice(TColetor& c, TMyConnection& conexao) {
 
 void ContarLista(TColetor& c, TMyConnection& conexao) {
     try {
-        const std::unique_ptr<TMyQuery> contagem = TDao::AbrirConsulta(conexao, kContagemDaLista);
-        c.Info("a lista mostraria " + contagem->Fields(1).AsString() + " linha(s) de " +
-               contagem->Fields(0).AsString() + " produto(s) com mensagem");
+        const TContagemLista contagem = ContarListaProdutos(conexao);
+        c.Info("a lista mostraria " + std::to_string(contagem.Linhas) + " linha(s) de " +
+               std::to_string(contagem.Produtos) + " produto(s) com mensagem");
     } catch (const std::exception& e) {
         c.Erro(std::string("a lista não pôde ser contada: ") + e.what());
     }
+}
+
+// Tables without transactions: FOR UPDATE and ROLLBACK do nothing there.
+void VerificarTransacoes(TColetor& c, TMyConnection& conexao) {
+    std::string sem;
+    for (const TTabelaDaLoja& t : TabelasDaLoja(conexao))
+        if (!t.Transacional) sem += (sem.empty() ? "" : ", ") + t.Nome + " (" + t.Motor + ")";
+    if (sem.empty()) {
+        c.Info("produto, vexo_pbm_prod e identificacao_servidor guardam transações");
+        return;
+    }
+    c.Aviso("tabela(s) sem transações: " + sem + ". A limpeza e a restauração travam produto com LOCK TABLES"
+            " enquanto copiam e gravam; uma limpeza interrompida (queda de energia, conexão perdida) pode ficar"
+            " aplicada só em parte, mas o diário guarda a cópia antes, e --restaurar a devolve");
 }
 
 }  // namespace
@@ -256,6 +283,7 @@ std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAcha
     Protegido(c, "número da filial", [&] { VerificarFilial(c); });
     if (conexao) {
         Protegido(c, "índice de vexo_pbm_prod", [&] { VerificarIndice(c, *conexao); });
+        Protegido(c, "tabelas sem transações", [&] { VerificarTransacoes(c, *conexao); });
         Protegido(c, "contagem da lista", [&] { ContarLista(c, *conexao); });
     } else {
         c.Erro("sem conexão: o índice de vexo_pbm_prod e a lista não foram verificados");

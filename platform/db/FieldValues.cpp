@@ -147,7 +147,7 @@ TDateTime ParseDateTime(const std::string& s) {
         p.Day = Digits(s, 8, 2);
         const bool timeOk = s.size() == 10 || (s[10] == ' ' && ParseTime(s, 11, ms));
         if (p.Year < 0 || p.Month < 0 || p.Day < 0 || !timeOk) Invalid(s, "uma data e hora válida");
-        const TDateTime day = EncodeDateTime(p);  // a zero date raises here
+        const TDateTime day = EncodeDateTime(p);  // a date the calendar has not raises here
         return TDateTime{day.Value >= 0 ? day.Value + ms / 86400000.0 : day.Value - ms / 86400000.0};
     }
     const bool negative = !s.empty() && s[0] == '-';
@@ -157,8 +157,12 @@ TDateTime ParseDateTime(const std::string& s) {
 
 bool IsDateType(TFieldType type) { return type == ftDate || type == ftDateTime || type == ftTimeStamp; }
 
-bool IsZeroDate(std::string_view text) {
-    return text.starts_with("0000-00-00") && text.find_first_not_of("0:. ", 10) == std::string_view::npos;
+bool IsNoRealDate(std::string_view text) {
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return false;
+    const int year = Digits(text, 0, 4);
+    const int month = Digits(text, 5, 2);
+    const int day = Digits(text, 8, 2);
+    return year >= 0 && month >= 0 && day >= 0 && !IsValidDate(year, month, day);
 }
 
 std::string DisplayTextOf(TFieldType type, const std::string& text) {

@@ -20,9 +20,11 @@ TDateTime ParseDateTime(const std::string& text);
 
 // A date, date-time or timestamp type (not a time of day).
 bool IsDateType(TFieldType type);
-// "0000-00-00", with or without a zero time: the server's zero date, which
-// the data set reads as NULL.
-bool IsZeroDate(std::string_view text);
+// A date the server keeps but the calendar has not: the zero date
+// "0000-00-00", a zero day or month ("2021-05-00", "2021-00-00"), year 0
+// ("0000-01-01"), a day past the month's end; with or without a time. The
+// data set reads it as NULL. Text that is no date at all is not one of these.
+bool IsNoRealDate(std::string_view text);
 
 // The text a grid shows for a non-null value of that type.
 std::string DisplayTextOf(TFieldType type, const std::string& text);

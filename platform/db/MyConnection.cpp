@@ -203,6 +203,7 @@ EMyError TMyConnection::Error(unsigned errorCode, const std::string& message, bo
                            " bytes, mais do que o servidor aceita num comando";
         text += maxAllowedPacket_ != 0 ? " (max_allowed_packet = " + std::to_string(maxAllowedPacket_) + " bytes)."
                                        : " (max_allowed_packet).";
+        text += " O comando não foi executado: nada foi alterado.";
         if (!message.empty()) text += "\n" + message;
         return EMyError(errorCode, WithServer(text, errorCode, serverVersion_));
     }

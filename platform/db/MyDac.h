@@ -122,11 +122,16 @@ public:
     std::string ServerKind() const;
     // The server's max_allowed_packet in bytes, asked once per connection.
     uint64_t MaxAllowedPacket();
-    // Raises EMyError (ER_NET_PACKET_TOO_LARGE) naming the size and the limit
-    // when a statement of that many bytes is more than the server takes.
+    // Raises EMyError (ER_NET_PACKET_TOO_LARGE) naming the size and the limit,
+    // and saying that nothing was sent, when a statement of that many bytes
+    // is more than the server takes.
     // Statements up to 16 KiB are let through unasked (the server still
     // refuses one over a smaller limit, and Error names it).
     void CheckStatementSize(uint64_t bytes);
+
+    // The value as an SQL literal for this connection's character set:
+    // quoted and escaped text, or NULL for nullopt.
+    std::string Literal(const std::optional<std::string>& value) const;
 
     // The database error of that errno and message. For a statement (one
     // that may change data) a lost connection or a timeout says that its
@@ -283,12 +288,6 @@ public:
     void Execute();
     int32_t RowsAffected() const { return rowsAffected_; }
 
-    // Runs the prepared statement once for every row of values, bound in
-    // order to its "?" marks as text (nullopt as NULL), all rows sent to the
-    // server in one round trip. Params is not used. RowsAffected is the
-    // total. Raises EMyError with the server's errno and message.
-    using ArrayRow = std::vector<std::optional<std::string>>;
-    void ExecuteArray(const std::vector<ArrayRow>& rows);
 
 private:
     int32_t rowsAffected_ = 0;

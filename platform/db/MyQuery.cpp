@@ -30,7 +30,9 @@ void TMyQuery::Open() {
     if (Active()) return;
     if (!Connection) throw EDatabaseError("Consulta sem conexão");
     MYSQL* mysql = Connection->Handle();
-    if (mysql_real_query(mysql, SQL.data(), SQL.size()) != 0) Connection->Raise(Connection->LastError(false));
+    Connection->CheckStatementSize(SQL.size() + 1);
+    if (mysql_real_query(mysql, SQL.data(), SQL.size()) != 0)
+        Connection->Raise(Connection->LastError(false, SQL.size() + 1));
     MYSQL_RES* result = mysql_store_result(mysql);
     if (!result) {
         if (mysql_errno(mysql) != 0) Connection->Raise(Connection->LastError(false));
@@ -53,8 +55,8 @@ void TMyQuery::Open() {
         d_->rows.push_back(row);
         d_->lengths.insert(d_->lengths.end(), len, len + count);
         for (const unsigned f : dates) {
-            if (!row[f] || !IsZeroDate(std::string_view(row[f], len[f]))) continue;
-            row[f] = nullptr;  // a zero date reads as NULL
+            if (!row[f] || !IsNoRealDate(std::string_view(row[f], len[f]))) continue;
+            row[f] = nullptr;  // a date the calendar has not reads as NULL
             d_->lengths[d_->lengths.size() - count + f] = 0;
         }
     }

@@ -2,8 +2,19 @@
 
 #include <sqlite3.h>
 
-SqliteDatabase::SqliteDatabase(const std::string& path, int busyTimeoutMs) : path_(path) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+namespace {
+int OpenFlags(SqliteDatabase::Mode mode) {
+    switch (mode) {
+    case SqliteDatabase::Mode::Create: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
+    case SqliteDatabase::Mode::Write: return SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW;
+    case SqliteDatabase::Mode::ReadOnly: return SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
+    }
+    return 0;
+}
+}  // namespace
+
+SqliteDatabase::SqliteDatabase(const std::string& path, int busyTimeoutMs, Mode mode) : path_(path) {
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, OpenFlags(mode), nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
@@ -24,6 +35,13 @@ void SqliteDatabase::Exec(const std::string& sql) {
 }
 
 int64_t SqliteDatabase::LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+int64_t SqliteDatabase::QueryInt(const std::string& sql) {
+    SqliteStatement statement(*this, sql);
+    return statement.Step() ? statement.ColumnInt(0) : 0;
+}
+
+bool SqliteDatabase::ReadOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
 SqliteStatement::SqliteStatement(SqliteDatabase& db, const std::string& sql) : db_(db) {
     const int rc = sqlite3_prepare_v2(db_.db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);

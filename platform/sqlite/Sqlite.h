@@ -22,9 +22,15 @@ class SqliteStatement;
 
 class SqliteDatabase {
 public:
-    // Opens (creating when absent) the file; the connection waits up to
-    // busyTimeoutMs for another's lock. Raises ESqliteError.
-    SqliteDatabase(const std::string& path, int busyTimeoutMs);
+    enum class Mode {
+        Create,    // read and write, the file created when absent
+        Write,     // read and write an existing file
+        ReadOnly,  // read an existing file; nothing is created or changed
+    };
+    // Opens the file, never through a symbolic link (a link is refused with
+    // SQLITE_CANTOPEN); the connection waits up to busyTimeoutMs for
+    // another's lock. Raises ESqliteError.
+    SqliteDatabase(const std::string& path, int busyTimeoutMs, Mode mode = Mode::Create);
     ~SqliteDatabase();
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -34,6 +40,10 @@ public:
     // Runs one or more statements without results.
     void Exec(const std::string& sql);
     int64_t LastInsertRowId() const;
+    // The first column of the first row of a statement, as an integer (0
+    // when there is no row).
+    int64_t QueryInt(const std::string& sql);
+    bool ReadOnly() const;
 
     [[noreturn]] void Raise(int code) const;
 

@@ -47,9 +47,12 @@ std::string Pad(int value, int width) {
 
 }  // namespace
 
+bool IsValidDate(int year, int month, int day) {
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
 TDateTime EncodeDateTime(const TDateParts& p) {
-    const bool dateOk = p.Year >= 1 && p.Year <= 9999 && p.Month >= 1 && p.Month <= 12 && p.Day >= 1 &&
-                        p.Day <= DaysInMonth(p.Year, p.Month);
+    const bool dateOk = IsValidDate(p.Year, p.Month, p.Day);
     const bool timeOk = p.Hour >= 0 && p.Hour < 24 && p.Minute >= 0 && p.Minute < 60 && p.Second >= 0 &&
                         p.Second < 60 && p.Millisecond >= 0 && p.Millisecond < 1000;
     if (!dateOk || !timeOk) throw EConvertError("Data ou hora fora do intervalo válido");

@@ -37,6 +37,8 @@ struct TDateParts {
     int Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
 };
 
+// A day of the calendar: year 1 to 9999, month 1 to 12, a day the month has.
+bool IsValidDate(int year, int month, int day);
 // Raises EConvertError for a date or time out of range (month 0, 31 February...).
 TDateTime EncodeDateTime(const TDateParts& parts);
 TDateParts DecodeDateTime(TDateTime value);

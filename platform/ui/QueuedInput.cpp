@@ -33,7 +33,11 @@ protected:
 DiscardQueuedInput::DiscardQueuedInput() { ++Depth(); }
 
 DiscardQueuedInput::~DiscardQueuedInput() {
-    if (--Depth() != 0 || !QCoreApplication::instance()) return;
+    if (--Depth() == 0) Now();
+}
+
+void DiscardQueuedInput::Now() {
+    if (!QCoreApplication::instance()) return;
     ++Depth();  // what runs meanwhile discards nothing of its own
     InputEater eater;
     QCoreApplication::instance()->installEventFilter(&eater);

@@ -13,4 +13,9 @@ public:
     ~DiscardQueuedInput();
     DiscardQueuedInput(const DiscardQueuedInput&) = delete;
     DiscardQueuedInput& operator=(const DiscardQueuedInput&) = delete;
+
+    // Drops what queued up so far, inside a guard too: before the window
+    // takes input again while the program still works (a nested event loop
+    // that keeps the window responsive during a long statement).
+    static void Now();
 };

@@ -1,6 +1,7 @@
 #include "tests/app/ListaDeTeste.h"
 
 #include "app/UPrincipal.h"
+#include "data/UListaProdutos.h"
 #include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/PrivateMariaDb.h"
 

@@ -31,7 +31,8 @@ private slots:
     void namesReachTheServerAsText();
     void emptyTable();
     void nullFilialId();
-    void zeroDateReadsAsNull();
+    void dateThatIsNoDayReadsAsNull_data();
+    void dateThatIsNoDayReadsAsNull();
     void reconnectsAConnectionTheServerDropped();
     void firstOfSeveralRows();
     void secondInstanciaDoesNotQuery();
@@ -149,11 +150,18 @@ void TestIdentificacaoMariaDb::nullFilialId() {
     QCOMPARE(TIdentificacaoServidor::Instancia().FilialId(), 0);
 }
 
-// MariaDB's default settings accept a zero date; it reads as NULL instead
-// of failing the load.
-void TestIdentificacaoMariaDb::zeroDateReadsAsNull() {
+// The server's default settings accept dates with a zero day, month or
+// year: the column reads as NULL instead of failing the load.
+void TestIdentificacaoMariaDb::dateThatIsNoDayReadsAsNull_data() {
+    QTest::addColumn<QString>("data");
+    for (const char* data : {"0000-00-00", "2021-05-00", "2021-00-00", "0000-01-01", "2021-05-00 10:00:00"})
+        QTest::newRow(data) << data;
+}
+
+void TestIdentificacaoMariaDb::dateThatIsNoDayReadsAsNull() {
+    QFETCH(QString, data);
     db_->Exec("DELETE FROM identificacao_servidor; SET SESSION sql_mode = '';"
-              "INSERT INTO identificacao_servidor VALUES (9, 'a', 'LOJA', '0000-00-00', 'h')");
+              "INSERT INTO identificacao_servidor VALUES (9, 'a', 'LOJA', '" + data.toStdString() + "', 'h')");
     QCOMPARE(TIdentificacaoServidor::Instancia().FilialId(), 9);
 }
 

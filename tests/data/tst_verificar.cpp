@@ -42,6 +42,7 @@ private slots:
     void arquivoQueOUsuarioNaoLe();
     void servidorEConexaoSegura_data();
     void servidorEConexaoSegura();
+    void semIndiceCronometraALista();
 
 private:
     QByteArray Ini(const QByteArray& senha, const QByteArray& filialMatriz = "", int porta = 0) const;
@@ -206,6 +207,7 @@ void TestVerificar::avisosNaoImpedemOTrabalho_data() {
     QTest::newRow("readable by everyone")
         << "legivel" << "AVISO: %1/sistema_qel.ini guarda uma senha e qualquer usuário desta máquina pode lê-lo";
     QTest::newRow("no index on vexo_pbm_prod") << "sem-indice" << "AVISO: vexo_pbm_prod não tem índice em produto_id";
+    QTest::newRow("MyISAM tables") << "myisam" << "AVISO: tabela(s) sem transações: produto (MyISAM), vexo_pbm_prod (MyISAM)";
     QTest::newRow("branch from the settings, connection.conf not needed")
         << "filial-ini" << "  %1/connection.conf: não existe (não é usado com estas configurações)";
 }
@@ -214,8 +216,10 @@ void TestVerificar::avisosNaoImpedemOTrabalho() {
     QFETCH(QString, caso);
     QFETCH(QString, linha);
     if (caso == "sem-indice") db_->Exec("DROP INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod");
+    if (caso == "myisam") db_->Exec("ALTER TABLE produto ENGINE = MyISAM; ALTER TABLE vexo_pbm_prod ENGINE = MyISAM");
     const auto indice = qScopeGuard([&] {
         if (caso == "sem-indice") db_->Exec("CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id)");
+        if (caso == "myisam") db_->Exec("ALTER TABLE produto ENGINE = InnoDB; ALTER TABLE vexo_pbm_prod ENGINE = InnoDB");
     });
     if (caso == "filial-ini") {
         QFile::remove(Caminho("connection.conf"));
@@ -303,4 +307,22 @@ void TestVerificar::servidorEConexaoSegura() {
         const std::string esperada = Linha(linha.replace("%fp", QString::fromLatin1(fp)));
         QVERIFY2(saida.Texto.find(esperada) != std::string::npos, (esperada + "\n---\n" + saida.Texto).c_str());
     }
+}
+
+// Without the index the list is run and timed, and the statement that
+// creates the index stands on a line of its own, ready to be copied; the
+// count is still given.
+void TestVerificar::semIndiceCronometraALista() {
+    db_->Exec("DROP INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod");
+    const auto indice = qScopeGuard(
+        [&] { db_->Exec("CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id)"); });
+    const Saida saida = Executar();
+    QVERIFY2(saida.Status == 0, saida.Texto.c_str());
+    const QRegularExpression tempo("\\nAVISO: vexo_pbm_prod não tem índice em produto_id: a lista levou [0-9]+,[0-9]{2} s"
+                                   " neste servidor, .*crie o índice no banco da loja:\\n");
+    QVERIFY2(tempo.match(QString::fromStdString(saida.Texto)).hasMatch(), saida.Texto.c_str());
+    const std::string criar = "\n      CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id);\n";
+    QVERIFY2(saida.Texto.find(criar) != std::string::npos, saida.Texto.c_str());
+    QVERIFY2(saida.Texto.find("  a lista mostraria 15 linha(s) de 14 produto(s) com mensagem\n") != std::string::npos,
+             saida.Texto.c_str());
 }

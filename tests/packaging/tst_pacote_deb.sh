@@ -112,6 +112,18 @@ else
   fi
 fi
 
+# --- the computer's journal folder, made by postinst for group caixa
+control="$scratch/control"
+dpkg-deb -e "$deb" "$control"
+if [ -x "$control/postinst" ]; then
+  sh -n "$control/postinst" || fail "postinst is not a valid shell script"
+  grep -q 'addgroup --system caixa' "$control/postinst" || fail "postinst does not make group caixa"
+  grep -Eq 'install -d -o root -g caixa -m 2770 "?/var/lib/apagar-mensagem-venda"?' "$control/postinst" ||
+    fail "postinst does not make /var/lib/apagar-mensagem-venda (root:caixa 2770)"
+else
+  fail "no executable postinst in the package"
+fi
+
 # --- the password helper runs from where it is installed
 helper="$root/usr/bin/apagar-mensagem-venda-senha"
 if [ -x "$helper" ]; then

@@ -38,6 +38,19 @@ inline QStringList LinhasDe(const SqlRows& rows, const QString& nulo) {
     return LinhasDe(rows, nulo, [](const QString& valor) { return valor; });
 }
 
+// Every product, every column, NULL told from empty.
+inline QStringList TodosOsProdutos(const PrivateMariaDb& db) {
+    return LinhasDe(db.Query("SELECT * FROM produto ORDER BY 1"), "NULL",
+                    [](const QString& valor) { return "'" + valor + "'"; });
+}
+
+// A data folder of the test's own as $XDG_DATA_HOME: the journal goes there.
+inline std::unique_ptr<QTemporaryDir> DadosProprios() {
+    auto dados = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_DATA_HOME", dados->filePath("share").toUtf8());
+    return dados;
+}
+
 // The store's server for a whole test, with the general log in a table.
 inline std::unique_ptr<PrivateMariaDb> LojaComLogGeral() {
     auto db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema"});

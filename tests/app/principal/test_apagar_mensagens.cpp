@@ -79,17 +79,18 @@ private slots:
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
     }
 
-    void simApagaExatamenteOsListados() {
+    // One statement with every listed id; afterwards the list is what the
+    // database holds: a product given a message while the window was open is
+    // left alone by the clearing and is then the one row listed.
+    void simApagaOsListadosERecarregaALista() {
         JanelaDeTeste t(IniDaLoja(*db, FilialMatriz("1")));
         t.Mostrar();
+        db->Exec("UPDATE produto SET msgvenda = 'Campanha nova' WHERE produto_id = 40");
         const QStringList antes = Produtos();
-        const QString primeiraMensagem = t.janela->dbgProdutos->model()->index(0, 3).data().toString();
-        for (int vez = 1; vez <= 2; ++vez) {
-            BoxAnswerer caixas({QMessageBox::Yes});
-            Clicar(t);
-            QCOMPARE(caixas.Texts(), (std::vector<std::string>{kPergunta, kSucesso}));
-            QCOMPARE(caixas.Boxes()[1].Caption, std::string("Informação..."));
-        }
+        BoxAnswerer caixas({QMessageBox::Yes});
+        Clicar(t);
+        QCOMPARE(caixas.Texts(), (std::vector<std::string>{kPergunta, kSucesso}));
+        QCOMPARE(caixas.Boxes()[1].Caption, std::string("Informação..."));
         const QStringList listados = QString(kListados).split(',');
         QStringList esperado;
         for (const QString& linha : antes) {
@@ -97,16 +98,16 @@ private slots:
             esperado << (listados.contains(id) ? id + "|-|*" : linha);
         }
         QCOMPARE(Produtos(), esperado);
-        // One statement per run, the same both times, with every listed id (30 twice).
-        const QString comando = QString(" UPDATE produto SET msgvenda = NULL   , lojas_leram = '*' WHERE produto_id"
-                                        " IN(10,20,30,30,75,70,80,90,110,130,140,150,170,180,190)");
-        QCOMPARE(Atualizacoes(), QStringList({comando.mid(1), comando.mid(1)}));  // the log drops the leading blank
-        QCOMPARE(excel->excel.CallsOf("Visible").size(), size_t(2));  // exported before each clearing
+        // Every listed id (30 twice); the log drops the statement's leading blank.
+        QCOMPARE(Atualizacoes(), QStringList("UPDATE produto SET msgvenda = NULL   , lojas_leram = '*' WHERE"
+                                             " produto_id IN(10,20,30,30,75,70,80,90,110,130,140,150,170,180,190)"));
+        QCOMPARE(excel->excel.CallsOf("Visible").size(), size_t(1));
 
-        // The list is not reloaded: the old messages, the first row current.
-        QCOMPARE(t.janela->dbgProdutos->model()->index(0, 3).data().toString(), primeiraMensagem);
-        QCOMPARE(t.Lista()->RecNo(), 1);
-        QCOMPARE(t.janela->dbgProdutos->currentIndex().row(), 0);
+        QCOMPARE(t.Lista()->RecordCount(), 1);
+        QCOMPARE(t.Lista()->FieldByName("produto_id").AsInteger(), 40);
+        QCOMPARE(t.janela->dbgProdutos->model()->rowCount(), 1);
+        QCOMPARE(t.janela->dbgProdutos->model()->index(0, 3).data().toString(), QString("Campanha nova"));
+        QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 1"));
         QVERIFY(!t.Lista()->ControlsDisabled());
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
         QCOMPARE(Screen::Cursor(), int(crDefault));
@@ -240,9 +241,10 @@ private slots:
     void f3ECliquesNadaFazemDuranteAExecucao() {
         JanelaDeTeste t(IniDaLoja(*db, FilialMatriz("1")));
         t.Mostrar();
-        bool habilitadoNoMeio = true;
+        bool habilitadoNoMeio = true, restaurarNoMeio = true;
         excel->excel.Answer("Autofit", [&](const ScriptedCall&) {
             habilitadoNoMeio = t.janela->btnApagarMensagem->isEnabled();
+            restaurarNoMeio = t.janela->btnRestaurarLimpeza->isEnabled();
             QTest::keyClick(t.janela->dbgProdutos, Qt::Key_F3);
             t.janela->btnApagarMensagem->click();
             return Variant();
@@ -250,6 +252,8 @@ private slots:
         BoxAnswerer caixas({QMessageBox::Yes});
         Clicar(t);
         QVERIFY(!habilitadoNoMeio);
+        QVERIFY(!restaurarNoMeio);  // no restore on the connection in the middle of a clearing
+        QVERIFY(t.janela->btnRestaurarLimpeza->isEnabled());
         QCOMPARE(caixas.Texts(), (std::vector<std::string>{kPergunta, kSucesso}));
         QCOMPARE(Atualizacoes().size(), 1);
     }

@@ -1,11 +1,17 @@
 // What the clearing keeps before it clears: the window offscreen over a
 // private MariaDB with the general log on, the journal in a data folder of
 // each test's own.
+#include <QTableWidget>
 #include <QtTest>
 #include <unistd.h>
 
-#include "app/UComandoApagar.h"
+#include <sstream>
+
+#include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
+#include "data/ULimpezaMensagens.h"
+#include "app/ModosLinhaDeComando.h"
+#include "app/URestaurar.h"
 #include "platform/automation/Automation.h"
 #include "platform/sqlite/Sqlite.h"
 #include "platform/ui/Dialogs.h"
@@ -19,6 +25,7 @@ const char kNadaApagado[] = "A exportação falhou: nenhuma mensagem foi apagada
 const char kFalha[] = "Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ";
 const char kListados[] = "10,20,30,70,75,80,90,110,130,140,150,170,180,190";
 const QByteArray kLoja = "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=1\r\n";
+const char kNadaListado[] = "Não há mensagens a apagar: nenhum produto com mensagem na venda está listado.";
 
 QStringList Linhas(const SqlRows& rows) { return LinhasDe(rows, "<null>"); }
 
@@ -60,11 +67,8 @@ private slots:
     }
     void init() {
         RecarregarAmostra(*db);
-        dados = std::make_unique<QTemporaryDir>();
-        qputenv("XDG_DATA_HOME", dados->filePath("share").toUtf8());
+        dados = DadosProprios();
     }
-    void cleanup() { AntesDeConfirmarLimpeza = nullptr; }
-
     // However the export fails once it has started, nothing is cleared and
     // the journal stays empty.
     void exportacaoQueFalhaNaoApagaNada_data() {
@@ -144,6 +148,7 @@ private slots:
                                          " WHERE thread_id = " + thread + " AND command_type IN ('Query', 'Execute')"))
             vistos << QString::fromStdString(*r[0] + " " + r[1].value_or(""));
         while (!vistos.isEmpty() && vistos[0] != "Query START TRANSACTION") vistos.removeFirst();
+        vistos = vistos.mid(0, vistos.indexOf("Query COMMIT") + 1);  // the list's reload follows
         QCOMPARE(vistos, (QStringList{
                              "Query START TRANSACTION",
                              "Query SELECT produto_id, barra",
@@ -198,26 +203,94 @@ private slots:
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
     }
 
-    // The server gone after the journal's commit and the UPDATE, before the
-    // store's commit: the record stays not applied and no product is cleared.
-    void servidorMortoAntesDoCommit() {
+    // After a clearing the list is empty: F3 again says so, and neither
+    // exports, nor writes a journal record, nor sends a statement.
+    void segundoF3NaoTemNadaAntigo() {
         ExcelRoteirizado excel;
-        PrivateMariaDb proprio({"schema", "sample"});
-        JanelaDeTeste t(IniDaLoja(proprio, kLoja));
+        JanelaDeTeste t(IniDaLoja(*db, kLoja));
         t.Mostrar();
-        const SqlRows antes = proprio.Query("SELECT * FROM produto ORDER BY 1");
-        AntesDeConfirmarLimpeza = [&] { proprio.Kill(); };
+        QCOMPARE(Apagar(t).back(), std::string(kSucesso));
+        QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 0"));
+        QVERIFY(!t.janela->btnApagarMensagem->isEnabled());
+        db->Exec("TRUNCATE mysql.general_log");
+        const size_t chamadas = excel.excel.Calls().size();
+
+        BoxAnswerer caixas;
+        QTest::keyClick(t.janela->dbgProdutos, Qt::Key_F3);
+        QCOMPARE(caixas.Texts(), std::vector<std::string>{kNadaListado});
+        QCOMPARE(caixas.Boxes()[0].Style, 64);
+        QCOMPARE(excel.excel.Calls().size(), chamadas);
+        QVERIFY(!HouveUpdate());
+        QVERIFY(db->Query("SELECT 1 FROM mysql.general_log WHERE argument LIKE '%FOR UPDATE'").empty());
+        QCOMPARE(TJornalLimpezas().Listar().size(), size_t(1));
+    }
+
+    // The store committed, then the journal could not mark the record: the
+    // clerk is told the messages were cleared, then warned where the copy
+    // is; never that the clearing failed.
+    void marcaQueFalhaDepoisDoCommit() {
+        ExcelRoteirizado excel;
+        JanelaDeTeste t(IniDaLoja(*db, kLoja));
+        t.Mostrar();
+        // The journal refuses exactly the mark "aplicada", as a failing disk
+        // would at that write.
+        { TJornalLimpezas criar; }
+        SqliteDatabase(Caminho(), 0).Exec("CREATE TRIGGER falha BEFORE UPDATE OF estado ON limpeza"
+                                          " WHEN NEW.estado = 'aplicada' BEGIN SELECT RAISE(FAIL, 'disk I/O error'); END");
         BoxAnswerer caixas({QMessageBox::Yes});
         t.janela->btnApagarMensagem->click();
-        QCOMPARE(caixas.Boxes().size(), size_t(2));
-        QVERIFY2(caixas.Boxes()[1].Text.starts_with(kFalha), caixas.Boxes()[1].Text.c_str());
+        QCOMPARE(caixas.Boxes().size(), size_t(3));
+        QCOMPARE(caixas.Boxes()[1].Text, std::string(kSucesso));
+        QCOMPARE(caixas.Boxes()[1].Caption, std::string("Informação..."));
+        const ShownBox& aviso = caixas.Boxes()[2];
+        QCOMPARE(aviso.Caption, std::string("Aviso..."));
+        QCOMPARE(aviso.Style, 48);
+        QVERIFY2(aviso.Text.starts_with("As mensagens foram apagadas e a cópia está guardada como a limpeza número 1,"),
+                 aviso.Text.c_str());
+        QVERIFY2(aviso.Text.find("disk I/O error") != std::string::npos, aviso.Text.c_str());
+        QVERIFY2(aviso.Text.find("\"Restaurar limpeza...\" e escolha a limpeza 1.") != std::string::npos,
+                 aviso.Text.c_str());
+        QCOMPARE(db->Query("SELECT COUNT(*) FROM produto WHERE produto_id IN(" + std::string(kListados) +
+                           ") AND msgvenda IS NULL AND lojas_leram = '*'")[0][0].value(),
+                 std::string("14"));
+        QCOMPARE(TJornalLimpezas().Produtos(1).size(), size_t(14));
+        QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 0"));  // reloaded
+
+        // The restore dialog lists the record as the store shows it went.
+        SqliteDatabase(Caminho(), 0).Exec("DROP TRIGGER falha");
+        const auto conexao = TDao::CriarConexao("ip");
+        TFRestaurar dialogo(*conexao);
+        QCOMPARE(dialogo.grdLimpezas->item(0, 4)->text(), QString(kLimpezaAplicada));
+    }
+
+    // The server gone after the journal's commit and the UPDATE, before the
+    // store's commit: no product is cleared, and the record left "não
+    // aplicada" is found never applied at the next listing.
+    void servidorMortoAntesDoCommit() {
+        PrivateMariaDb proprio({"schema", "sample"});
+        datatest::ExecutableDirFixture pasta;
+        pasta.Write("sistema_qel.ini", IniDaLoja(proprio, kLoja));
+        const SqlRows antes = proprio.Query("SELECT * FROM produto ORDER BY 1");
+        {
+            const auto conexao = TDao::CriarConexao("ip");
+            TJornalLimpezas jornal;
+            TPassosDaLimpeza passos;
+            passos.AntesDeConfirmar = [&] { proprio.Kill(); };
+            QVERIFY_THROWS_EXCEPTION(EMyError, ApagarMensagensComCopia(*conexao, jornal, {10, 20, 30}, "*", passos));
+        }
         proprio.Restart();
         QCOMPARE(Linhas(proprio.Query("SELECT * FROM produto ORDER BY 1")), Linhas(antes));
-        TJornalLimpezas jornal;
-        const std::vector<TLimpeza> limpezas = jornal.Listar();
-        QCOMPARE(limpezas.size(), size_t(1));
-        QCOMPARE(limpezas[0].Estado, std::string(kLimpezaNaoAplicada));
-        QCOMPARE(jornal.Produtos(limpezas[0].Numero).size(), size_t(14));
+        {
+            TJornalLimpezas jornal;
+            const std::vector<TLimpeza> limpezas = jornal.Listar();
+            QCOMPARE(limpezas.size(), size_t(1));
+            QCOMPARE(limpezas[0].Estado, std::string(kLimpezaNaoAplicada));
+            QCOMPARE(jornal.Produtos(limpezas[0].Numero).size(), size_t(3));
+        }
+        std::ostringstream saida, erros;
+        QCOMPARE(ModoRestaurar({}, saida, erros), 0);
+        QVERIFY2(saida.str().find(kLimpezaNuncaAplicada) != std::string::npos, saida.str().c_str());
+        QCOMPARE(TJornalLimpezas().Listar()[0].Estado, std::string(kLimpezaNuncaAplicada));
     }
 };
 

@@ -1,15 +1,15 @@
 // Keys and clicks that the user gives a window busy with the server (here
-// the list, waiting while another session holds produto locked) are not
-// acted on when the server answers: an Esc or a click on "Fechar (Esc)"
-// pressed during the wait does not close the window afterwards.
+// the log-in, waiting on a server frozen for a moment) are not acted on when
+// the server answers: an Esc or a click on "Fechar (Esc)" pressed during the
+// wait does not close the window afterwards, not even while the list then
+// loads with the window answering again.
 
 #include <QMouseEvent>
 #include <QtTest>
-#include <atomic>
+#include <csignal>
 #include <thread>
 
 #include "tests/app/principal/JanelaDeTeste.h"
-#include "tests/support/SqlClient.h"
 
 class TestEntradaDescartada : public QObject {
     Q_OBJECT
@@ -29,12 +29,11 @@ private slots:
         QFETCH(QString, entrada);
         JanelaDeTeste t(IniDaLoja(*db));
         TFPrincipal* janela = t.janela.get();
-        std::atomic<bool> travada{false};
+        const pid_t servidor = db->Pid();
+        ::kill(servidor, SIGSTOP);  // the log-in waits for the greeting
+        const auto degelar = qScopeGuard([servidor] { ::kill(servidor, SIGCONT); });
         std::thread outraSessao([&] {
-            const SqlConnection admin = SqlConnect(db->AdminEndpoint());
-            SqlExec(admin.get(), "LOCK TABLES produto WRITE");
-            travada = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the window waits on the list
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the window waits on the log-in
             if (entrada == "esc") {
                 QCoreApplication::postEvent(janela->dbgProdutos,
                                             new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
@@ -49,9 +48,8 @@ private slots:
                                                                 Qt::NoModifier));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            SqlExec(admin.get(), "UNLOCK TABLES");
+            ::kill(servidor, SIGCONT);
         });
-        while (!travada) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         t.Mostrar();
         outraSessao.join();
         for (int passo = 0; passo < 5; ++passo) QCoreApplication::processEvents();

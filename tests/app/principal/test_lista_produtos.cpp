@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include "app/UPrincipal.h"
+#include "data/UListaProdutos.h"
 #include "data/UAjustesSessao.h"
 #include "data/UDao.h"
 #include "platform/sys/ScopeGuard.h"
@@ -114,6 +115,29 @@ private slots:
             QCOMPARE(LinhasDe(*TDao::AbrirConsulta(*conexao, SQL_LISTA_PRODUTOS)), plana);
         }
         QCOMPARE(NaSessao(*conexao, "sort_buffer_size"), std::string("2097152"));
+    }
+
+    // MariaDB's hashed-join settings are asked of MariaDB alone, whatever
+    // its version text; a MySQL server gets only the join buffer it has.
+    void ajustesPorServidor_data() {
+        QTest::addColumn<QString>("versao");
+        QTest::addColumn<QStringList>("variaveis");
+        const QStringList mariaDb{"join_cache_level", "join_buffer_space_limit", "join_buffer_size"};
+        const QStringList mySql{"join_buffer_size"};
+        QTest::newRow("MariaDB 10.11") << "10.11.6-MariaDB-0+deb12u1" << mariaDb;
+        QTest::newRow("MariaDB 5.5") << "5.5.68-MariaDB" << mariaDb;
+        QTest::newRow("MySQL 8.4") << "8.4.3" << mySql;
+        QTest::newRow("MySQL 8.0") << "8.0.36" << mySql;
+        QTest::newRow("MySQL 5.7") << "5.7.44-log" << mySql;
+        QTest::newRow("MySQL 5.5") << "5.5.62-0ubuntu0.14.04.1" << mySql;
+    }
+    void ajustesPorServidor() {
+        QFETCH(QString, versao);
+        QFETCH(QStringList, variaveis);
+        QStringList pedidas;
+        for (const TAjusteSessao& ajuste : AjustesDaLista(versao.toStdString()))
+            pedidas << QString::fromStdString(ajuste.Variavel);
+        QCOMPARE(pedidas, variaveis);
     }
 
     // What the server received from the list's connection: the settings,

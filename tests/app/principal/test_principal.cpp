@@ -44,6 +44,10 @@ private slots:
         QCOMPARE(j.btnApagarMensagem->text(), QString("Apagar mensagens (F3)"));
         QCOMPARE(j.btnFechar->text(), QString("Fechar (Esc)"));
         QCOMPARE(j.btnExport->text(), QString("Exportar para Excel"));
+        // The undo sits in the free space left of the export.
+        QCOMPARE(j.btnRestaurarLimpeza->geometry(), QRect(354, 376, 151, 25));
+        QCOMPARE(j.btnRestaurarLimpeza->text(), QString("Restaurar limpeza..."));
+        QCOMPARE(j.btnExport->nextInFocusChain(), j.btnRestaurarLimpeza);
 
         TDBGrid& g = *j.dbgProdutos;
         QVERIFY(g.verticalHeader()->isHidden());
@@ -170,9 +174,12 @@ private slots:
         QCOMPARE(t.janela->btnApagarMensagem->isEnabled(), habilitado);
         QVERIFY(t.janela->lblQtdeRegistros->width() >= t.janela->lblQtdeRegistros->sizeHint().width());
         if (!habilitado) {
+            // F3 says there is nothing to clear, and asks nothing.
             BoxAnswerer caixas;
             QTest::keyClick(t.janela->dbgProdutos, Qt::Key_F3);
-            QVERIFY(caixas.Boxes().empty());  // F3 does nothing
+            QCOMPARE(caixas.Texts(), std::vector<std::string>{
+                                         "Não há mensagens a apagar: nenhum produto com mensagem na venda está listado."});
+            QCOMPARE(caixas.Boxes()[0].Caption, std::string("Informação..."));
         }
     }
 

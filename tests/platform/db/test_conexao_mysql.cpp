@@ -82,11 +82,9 @@ private slots:
         QTest::addColumn<QString>("caso");
         for (const bool frente : {true, false}) {
             const char* lado = frente ? "MySQL front: " : "MariaDB: ";
-            for (const char* caso : {"senha errada", "variável desconhecida"})
+            for (const char* caso : {"senha errada", "variável desconhecida", "comando grande demais"})
                 QTest::newRow((std::string(lado) + caso).c_str()) << frente << QString(caso);
         }
-        // MySQL has no array execution (MariaDB runs it).
-        QTest::newRow("MySQL front: execução em lote") << true << QString("execução em lote");
     }
     void errosNomeiamOServidor() {
         QFETCH(bool, pelaFrente);
@@ -107,12 +105,7 @@ private slots:
             ConectarEm(c, *db_, porta);
             erro = caso == "variável desconhecida"
                        ? ErroDe([&] { Primeira(c, "SELECT @@variavel_que_nao_existe"); })
-                       : ErroDe([&] {
-                             TMyCommand lote;
-                             lote.Connection = &c;
-                             lote.SQL = "UPDATE produto SET lojas_leram = ? WHERE produto_id = ?";
-                             lote.ExecuteArray({{"A", "10"}, {"A", "20"}});
-                         });
+                       : ErroDe([&] { c.CheckStatementSize(100'000'000); });
         }
         const std::string servidor = pelaFrente ? "\nServidor: MySQL 8.0.36." : "\nServidor: MariaDB 10.";
         QVERIFY2(erro.find(servidor) != std::string::npos, erro.c_str());

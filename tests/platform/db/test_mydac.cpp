@@ -205,24 +205,45 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EMyError, c.SetConnected(true));
     }
 
-    // The server's zero date reads as NULL in every date column; a zero
-    // time of day is a value, and a date with a zero month still fails.
-    void dataZeroLidaComoNula() {
-        db->Exec("SET SESSION sql_mode = ''; CREATE TABLE IF NOT EXISTS zeros (dt DATE, dth DATETIME,"
-                 " ts TIMESTAMP NULL, tm TIME, meio DATE);"
-                 "INSERT INTO zeros VALUES ('0000-00-00', '0000-00-00 00:00:00', '0000-00-00 00:00:00',"
-                 " '00:00:00', '2024-00-10')");
+    // A date the server keeps but the calendar has not (its settings
+    // accept them) reads as NULL in every date column, as the zero date
+    // does; a real date beside it keeps its value, and a zero time of day is
+    // a value.
+    void dataQueNaoExisteLidaComoNula_data() {
+        QTest::addColumn<QString>("gravada");
+        QTest::addColumn<QString>("lida");  // DisplayText of the DATE column; empty: NULL
+        QTest::newRow("zero") << "0000-00-00" << "";
+        QTest::newRow("dia zero") << "2021-05-00" << "";
+        QTest::newRow("mês e dia zero") << "2021-00-00" << "";
+        QTest::newRow("mês zero") << "2021-00-10" << "";
+        QTest::newRow("ano zero") << "0000-01-01" << "";
+        QTest::newRow("30 de fevereiro") << "2021-02-30" << "";
+        QTest::newRow("29 de fevereiro bissexto") << "2024-02-29" << "29/02/2024";
+        QTest::newRow("primeiro dia do ano 1") << "0001-01-01" << "01/01/0001";
+    }
+    void dataQueNaoExisteLidaComoNula() {
+        QFETCH(QString, gravada);
+        QFETCH(QString, lida);
+        const std::string data = gravada.toStdString();
+        db->Exec("SET SESSION sql_mode = 'ALLOW_INVALID_DATES'; DROP TABLE IF EXISTS datas;"
+                 " CREATE TABLE datas (dt DATE, dth DATETIME, ts TIMESTAMP NULL, tm TIME);"
+                 "INSERT INTO datas VALUES ('" + data + "', '" + data + " 10:20:30', '0000-00-00 00:00:00',"
+                 " '00:00:00')");
         auto c = Conectar();
-        auto q = Abrir(*c, "SELECT * FROM zeros");
-        for (const char* campo : {"dt", "dth", "ts"}) {
-            QVERIFY2(q->FieldByName(campo).IsNull(), campo);
-            QCOMPARE(q->FieldByName(campo).DisplayText(), std::string());
-            QCOMPARE(q->FieldByName(campo).AsVariant(), Variant::Null());
-            QVERIFY(q->CellIsNull(1, q->FieldByName(campo).Index()));
+        auto q = Abrir(*c, "SELECT * FROM datas");
+        QCOMPARE(QString::fromStdString(*db->Query("SELECT CAST(dt AS CHAR) FROM datas").at(0).at(0)), gravada);
+        for (const char* campo : {"dt", "dth"}) {
+            const TField& f = q->FieldByName(campo);
+            QCOMPARE(f.IsNull(), lida.isEmpty());
+            QCOMPARE(q->CellIsNull(1, f.Index()), lida.isEmpty());
+            if (lida.isEmpty()) QCOMPARE(f.AsVariant(), Variant::Null());
         }
+        QCOMPARE(QString::fromStdString(q->FieldByName("dt").DisplayText()), lida);
+        if (!lida.isEmpty())
+            QCOMPARE(QString::fromStdString(q->FieldByName("dth").DisplayText()), lida + " 10:20:30");
+        QVERIFY(q->FieldByName("ts").IsNull());
         QCOMPARE(q->FieldByName("tm").AsDateTime().Value, 0.0);
         QVERIFY(!q->FieldByName("tm").IsNull());
-        QVERIFY_THROWS_EXCEPTION(EConvertError, q->FieldByName("meio").AsDateTime());
     }
 
     void consultaEComandoComErro() {

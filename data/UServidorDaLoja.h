@@ -1,0 +1,35 @@
+#pragma once
+// What the store's server says of itself: the identity a clearing records
+// and a restore compares (not the spelling of the settings), and which of the
+// store's tables keep no transactions.
+
+#include <string>
+#include <vector>
+
+class TMyConnection;
+
+struct TIdentidadeServidor {
+    std::string Chave;  // "@@hostname:@@port/DATABASE()", as the server answers
+    std::string Cnpj;   // identificacao_servidor's cnpj_servidor; empty when there is none
+    bool operator==(const TIdentidadeServidor&) const = default;
+};
+
+// Asks the server (MySQL 5.5 and later, MariaDB). A store without
+// identificacao_servidor, or with no CNPJ in it, gives an empty Cnpj.
+// Raises EMyError.
+TIdentidadeServidor IdentidadeDoServidor(TMyConnection& conexao);
+
+// The tables the clearing reads and writes, each with its engine.
+struct TTabelaDaLoja {
+    std::string Nome, Motor;
+    bool Transacional = true;
+};
+
+// produto, vexo_pbm_prod and identificacao_servidor as the server has them
+// (a table the database lacks is not listed). Raises EMyError.
+std::vector<TTabelaDaLoja> TabelasDaLoja(TMyConnection& conexao);
+
+// False when produto's engine keeps no transactions (MyISAM, Aria, MEMORY...):
+// FOR UPDATE and ROLLBACK do nothing there, so the clearing and the restore
+// hold it with LOCK TABLES instead.
+bool ProdutoTransacional(TMyConnection& conexao);

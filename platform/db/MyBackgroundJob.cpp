@@ -1,0 +1,97 @@
+#include "platform/db/MyBackgroundJob.h"
+
+#include <mysql.h>
+#include <sys/socket.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+#include "platform/sys/ScopeGuard.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The second connection only sends one short statement: it gives up soon,
+// so that a window being closed never waits long on a server that is gone.
+constexpr int kKillTimeout = 3;  // seconds
+// How long a job may take to notice that its statement was ended before
+// its connection is cut under it.
+constexpr auto kEndAfterKill = 1s;
+constexpr auto kPoll = 10ms;
+
+bool WaitFor(const std::atomic<bool>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(kPoll);
+    return done;
+}
+
+}  // namespace
+
+void KillQuery(const TMyConnection& settings, unsigned long threadId) {
+    TMyConnection killer;
+    killer.Server = settings.Server;
+    killer.Port = settings.Port;
+    killer.Database = settings.Database;
+    killer.Username = settings.Username;
+    killer.Password = settings.Password;
+    killer.ConnectTimeout = kKillTimeout;
+    killer.ReadWriteTimeout = kKillTimeout;
+    killer.SetConnected(true);
+    TMyCommand kill;
+    kill.Connection = &killer;
+    kill.SQL = "KILL QUERY " + std::to_string(threadId);
+    kill.Execute();
+}
+
+void TMyBackgroundJob::Run(TMyConnection& connection, const std::function<void()>& job) {
+    MYSQL* mysql = connection.Handle();
+    const unsigned long threadId = mysql_thread_id(mysql);
+    const int socket = static_cast<int>(mysql_get_socket(mysql));
+
+    std::atomic<bool> done = false;
+    std::exception_ptr error;
+    QEventLoop loop;
+    cancelled_ = false;
+    loop_ = &loop;
+    ScopeGuard idle([this] { loop_ = nullptr; });
+    std::thread worker([&] {
+        try {
+            job();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    // The job's thread touches nothing of this one: its end is looked for here.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done) loop.quit();
+    });
+    poll.start(kPoll);
+    if (!done) loop.exec();
+
+    if (!done) {
+        // Cancelled, or the application is quitting.
+        try {
+            KillQuery(connection, threadId);
+        } catch (const std::exception&) {
+            // The server cannot be reached: cutting the link below ends the job.
+        }
+        if (!WaitFor(done, kEndAfterKill)) ::shutdown(socket, SHUT_RDWR);
+        cancelled_ = true;
+    }
+    worker.join();
+    if (cancelled_) throw EAbort();
+    if (error) std::rethrow_exception(error);
+}
+
+void TMyBackgroundJob::Cancel() {
+    if (!loop_) return;
+    cancelled_ = true;
+    loop_->quit();
+}

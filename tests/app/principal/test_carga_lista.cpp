@@ -1,0 +1,149 @@
+#include <QtTest>
+
+#include <mysql.h>
+
+#include "data/UDao.h"
+#include "platform/sys/ScopeGuard.h"
+#include "platform/ui/Dialogs.h"
+#include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/BoxAnswerer.h"
+#include "tests/support/ConexaoDeTeste.h"
+#include "tests/support/MySqlFront.h"
+
+// The window while its list runs on the server: a second connection holds
+// produto locked, so the list waits there until it lets go. The label says
+// the list is loading, the window can be closed, and closing ends the list
+// on the server, also on a server that greets as MySQL does.
+class TestCargaLista : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PrivateMariaDb> db;
+
+    // The store's produto locked by another program of the store.
+    struct Trava {
+        explicit Trava(const PrivateMariaDb& loja) {
+            Conectar(conexao, loja);
+            TDao::ExecutarComando(conexao, "LOCK TABLES produto WRITE");
+        }
+        void Soltar() { TDao::ExecutarComando(conexao, "UNLOCK TABLES"); }
+        TMyConnection conexao;
+    };
+
+    // The list's statements the server is running, from any connection.
+    int ListasNoServidor() const {
+        return std::stoi(*db->Query("SELECT COUNT(*) FROM information_schema.processlist WHERE"
+                                    " info LIKE '%msgvendavexo%' AND id <> CONNECTION_ID()")
+                              .at(0)
+                              .at(0));
+    }
+
+    // Runs acao on the window's event loop once the list waits on the
+    // server; after ten seconds without it, the lock is let go and the test
+    // fails. The window is shown and loads as at start-up.
+    template <typename Acao>
+    bool MostrarEAgirDuranteALista(JanelaDeTeste& t, Trava& trava, Acao acao) {
+        bool agiu = false;
+        QElapsedTimer espera;
+        espera.start();
+        QTimer vigia;
+        connect(&vigia, &QTimer::timeout, [&] {
+            if (ListasNoServidor() == 1) {
+                vigia.stop();
+                agiu = true;
+                acao();
+            } else if (espera.elapsed() > 10'000) {
+                vigia.stop();
+                trava.Soltar();
+            }
+        });
+        vigia.start(20);
+        t.Mostrar();
+        return agiu;
+    }
+
+    static QByteArray IniPela(const PrivateMariaDb& loja, int porta) {
+        return IniDaLoja(loja).replace("127.0.0.1:" + QByteArray::number(loja.Port()),
+                                       "127.0.0.1:" + QByteArray::number(porta));
+    }
+
+private slots:
+    void initTestCase() {
+        SetApplicationTitle("Apagar Mensagem na Venda");
+        db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema", "sample"});
+    }
+
+    // Until the list arrives: the loading text, the clear button off, no
+    // rows; then the count and the button as ever.
+    void rotuloDizQueCarrega() {
+        Trava trava(*db);
+        JanelaDeTeste t(IniDaLoja(*db));
+        TFPrincipal& j = *t.janela;
+        QString durante;
+        bool botaoDurante = true;
+        const bool agiu = MostrarEAgirDuranteALista(t, trava, [&] {
+            durante = j.lblQtdeRegistros->text();
+            botaoDurante = j.btnApagarMensagem->isEnabled();
+            QVERIFY(!j.dbgProdutos->DataSet());
+            trava.Soltar();
+        });
+        QVERIFY(agiu);
+        QCOMPARE(durante, QStringLiteral("Carregando a lista de produtos..."));
+        QVERIFY(!botaoDurante);
+        QCOMPARE(j.lblQtdeRegistros->text(), QStringLiteral("Quantidade de registros: 15"));
+        QVERIFY(j.btnApagarMensagem->isEnabled());
+        QCOMPARE(t.Lista()->RecordCount(), 15);
+    }
+
+    // Each way of closing, on MariaDB and through a front that greets as
+    // MySQL 8: the window goes, no box, and the list is gone from the server
+    // while the lock still holds.
+    void fecharDuranteALista_data() {
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<bool>("mysql");
+        for (const bool mysql : {false, true})
+            for (const char* como : {"Esc", "Fechar (Esc)", "janela"})
+                QTest::addRow("%s%s", como, mysql ? " (MySQL)" : "") << QString(como) << mysql;
+    }
+    void fecharDuranteALista() {
+        QFETCH(QString, como);
+        QFETCH(bool, mysql);
+        MySqlFront frente(db->Port(), {"8.0.36", "mysql_native_password"});
+        Trava trava(*db);
+        JanelaDeTeste t(mysql ? IniPela(*db, frente.Port()) : IniDaLoja(*db));
+        TFPrincipal& j = *t.janela;
+        BoxAnswerer caixas;
+        const bool agiu = MostrarEAgirDuranteALista(t, trava, [&] {
+            if (como == "Esc") QTest::keyClick(j.dbgProdutos, Qt::Key_Escape);
+            else if (como == "janela") j.close();
+            else j.btnFechar->click();
+        });
+        QVERIFY(agiu);
+        QVERIFY(!j.isVisible());
+        QCOMPARE(ListasNoServidor(), 0);
+        QCOMPARE(caixas.Texts(), std::vector<std::string>{});
+        QVERIFY(!j.dbgProdutos->DataSet());
+        QCOMPARE(j.lblQtdeRegistros->text(), QStringLiteral("Quantidade de registros: 0"));
+        trava.Soltar();
+    }
+
+    // Through the front that greets as MySQL 8: the list loads, and its
+    // connection asks nothing that only MariaDB has.
+    void naoPedeAoMySqlOQueSoOMariaDbTem() {
+        MySqlFront frente(db->Port(), {"8.0.36", "mysql_native_password"});
+        db->Exec("SET GLOBAL log_output = 'TABLE'; TRUNCATE mysql.general_log; SET GLOBAL general_log = 1");
+        ScopeGuard desligar([&] { db->Exec("SET GLOBAL general_log = 0"); });
+        JanelaDeTeste t(IniPela(*db, frente.Port()));
+        t.Mostrar();
+        QCOMPARE(t.janela->lblQtdeRegistros->text(), QStringLiteral("Quantidade de registros: 15"));
+        QStringList sets;
+        for (const SqlRow& linha : db->Query("SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE"
+                                             " command_type = 'Query' AND argument LIKE 'SET%'"))
+            sets << QString::fromStdString(linha[0].value());
+        QVERIFY2(!sets.filter("join_buffer_size").isEmpty(), qPrintable(sets.join('\n')));
+        QVERIFY2(sets.filter("join_cache_level").isEmpty(), qPrintable(sets.join('\n')));
+        QVERIFY2(sets.filter("join_buffer_space_limit").isEmpty(), qPrintable(sets.join('\n')));
+    }
+};
+
+QTEST_MAIN(TestCargaLista)
+#include "test_carga_lista.moc"
