@@ -140,17 +140,17 @@ void RunClearing(const BenchContext& bench) {
              return seconds;
          }},
     };
-    const std::vector<Side> bare = {
-        sides[0],
-        {"execute_direct", [&] {
-             const Stopwatch watch;
-             ExecuteDirect(bench.Connection, program, StoreCode);
-             const double seconds = watch.Seconds();
-             CheckCleared(*admin, listed);
-             return seconds;
-         }},
-        sides[1],
-    };
+    // execute_direct is MariaDB's own.
+    const bool mariaDb = bench.Connection.ServerKind().rfind("MariaDB", 0) == 0;
+    std::vector<Side> bare = {sides[0], sides[1]};
+    if (mariaDb)
+        bare.insert(bare.begin() + 1, Side{"execute_direct", [&] {
+                                               const Stopwatch watch;
+                                               ExecuteDirect(bench.Connection, program, StoreCode);
+                                               const double seconds = watch.Seconds();
+                                               CheckCleared(*admin, listed);
+                                               return seconds;
+                                           }});
     Report(bench.Figure("clearing"), bench.Options.Products, bare,
            Alternate(bench.Options.Runs, bare, [&] { messages.Restore(); }));
 

@@ -1,6 +1,7 @@
 #include "data/UDao.h"
 
 #include "data/DeploySettings.h"
+#include "data/UConexaoSegura.h"
 #include "data/UConfiguraConexaoMyDac.h"
 #include "data/UFalhaConexao.h"
 #include "data/USituacaoArquivo.h"
@@ -68,8 +69,13 @@ std::unique_ptr<TMyConnection> TDao::NovaConexao(const std::string& servidor, co
                                                  const std::string& usuario, const std::string& senha) {
     auto conexao = std::make_unique<TMyConnection>();
     ConfigurarConexao(*conexao, servidor, banco, usuario, senha);
+    TConfigConexaoSegura::Aplicar(*conexao, TConfigConexaoSegura::Ler());
     conexao->ComoConferir = kComoConferir;
-    conexao->SetConnected(true);
+    try {
+        conexao->SetConnected(true);
+    } catch (const EMyAuthUnprotected& e) {
+        throw EMyAuthUnprotected(e.ErrorCode, e.Message + "\n" + TConfigConexaoSegura::ComoConfirmar());
+    }
     return conexao;
 }
 

@@ -57,6 +57,8 @@ std::string CausaDaFalhaDeConexao(unsigned errorCode, int tcpErrno) {
     case ER_BAD_DB_ERROR: return "o banco de dados não existe no servidor";
     case ER_CON_COUNT_ERROR: return "o servidor já tem conexões demais";
     case CR_SSL_CONNECTION_ERROR: return "a conexão segura (TLS) com o servidor falhou";
+    case CR_AUTH_PLUGIN_ERR: case CR_PLUGIN_NOT_ALLOWED:
+        return "o servidor pediu a senha de um jeito que a entregaria sem proteção, e ela não foi enviada";
     }
     return "o servidor ou a biblioteca de conexão recusou a conexão";
 }

@@ -1,11 +1,13 @@
 #include "data/UVerificacao.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "data/UConexaoSegura.h"
 #include "data/UConfigSistemaQEL.h"
 #include "data/UConfiguraConexaoBase.h"
 #include "data/UConnectionInfoClass.h"
@@ -14,6 +16,7 @@
 #include "data/UListaProdutos.h"
 #include "data/UServidorDaLoja.h"
 #include "data/USituacaoArquivo.h"
+#include "platform/db/MyGreeting.h"
 #include "platform/ini/IniFiles.h"
 
 namespace {
@@ -126,6 +129,75 @@ std::unique_ptr<TMyConnection> Conectar(TColetor& c) {
     }
 }
 
+// Fingerprints compared as digits only, in any letter case.
+bool MesmaImpressao(const std::string& a, const std::string& b) {
+    auto digitos = [](const std::string& t) {
+        std::string d;
+        for (const char ch : t)
+            if (ch != ':') d += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return d;
+    };
+    return digitos(a) == digitos(b);
+}
+
+std::string TextoDoTls(const TMyConnection& conexao, const TConexaoSegura& segura, const TMyGreeting& g) {
+    if (conexao.TlsOn())
+        return "TLS: ligado (" + conexao.TlsCipher() + "), certificado " +
+               (!segura.Ca.empty() ? "verificado pela autoridade certificadora " + segura.Ca
+                                   : std::string("conferido pela impressão digital fixada"));
+    if (!g.OffersTls) return "TLS: desligado (o servidor não oferece TLS)";
+    return "TLS: desligado (o servidor oferece TLS, mas nada em [" + std::string(TConfigConexaoSegura::Secao) +
+           "] confere o certificado dele)";
+}
+
+// The certificate the server shows, and the line that pins it: the IT
+// person pins it on first use, having checked it with the server's admin.
+void VerificarCertificado(TColetor& c, const TMyGreeting& g, const TConexaoSegura& segura) {
+    if (g.CertificateSha1.empty()) return;
+    c.Info("certificado do servidor: impressão digital SHA-1 " + g.CertificateSha1 + " (SHA-256 " +
+           g.CertificateSha256 + ")");
+    if (segura.ImpressaoDigital.empty())
+        c.Info("para fixar este certificado, confira a impressão digital com o administrador do servidor e "
+               "acrescente na seção [" + std::string(TConfigConexaoSegura::Secao) + "] de " + TDao::CaminhoIni() +
+               " a linha: " + TConfigConexaoSegura::LinhaDaImpressao(g.CertificateSha1));
+    else if (MesmaImpressao(segura.ImpressaoDigital, g.CertificateSha1))
+        c.Info("a impressão digital fixada confere com o certificado do servidor");
+    else
+        c.Erro("a impressão digital fixada (" + segura.ImpressaoDigital + ") não é a do certificado que o servidor "
+               "mostra agora (" + g.CertificateSha1 + "): o programa não entra. Se o servidor trocou de certificado, "
+               "confirme com o administrador e troque a linha por " +
+               TConfigConexaoSegura::LinhaDaImpressao(g.CertificateSha1));
+}
+
+// The server as its greeting names it, how the connection logged in and
+// whether the server is confirmed (TLS, fingerprint, pinned key).
+void VerificarAutenticacao(TColetor& c, const TMyConnection* conexao) {
+    const THostPorta hostPorta = TConfiguraConexaoBase::SepararPorta(TDao::LerConfiguracao(kSecao).Servidor);
+    const TConexaoSegura segura = TConfigConexaoSegura::Ler();
+    TMyGreeting g;
+    try {
+        g = ReadGreeting(hostPorta.Host.empty() ? "localhost" : hostPorta.Host, hostPorta.Porta,
+                         TMyConnection().ConnectTimeout, true);
+    } catch (const std::exception& e) {
+        c.Aviso(std::string("a saudação do servidor não pôde ser lida: ") + e.what());
+        return;
+    }
+    c.Info("servidor: " + ServerDescription(g.Version) + " (a saudação pede o método " + g.Method + ")");
+    if (conexao) {
+        // With the greeting's method the library says nothing; only MariaDB
+        // may switch from it to client_ed25519.
+        std::string usado = conexao->AuthMethod();
+        if (usado.empty() && g.Version.find("MariaDB") != std::string::npos)
+            usado = g.Method + " (o da saudação), ou client_ed25519 se a conta usa esse método";
+        else if (usado.empty())
+            usado = g.Method + " (o da saudação)";
+        c.Info("método de autenticação usado: " + usado);
+        c.Info(TextoDoTls(*conexao, segura, g));
+    }
+    if (!segura.ChavePublica.empty()) c.Info("chave pública do servidor fixada: " + segura.ChavePublica);
+    VerificarCertificado(c, g, segura);
+}
+
 std::string OrigemDaFilial() {
     if (FilialDaConfiguracao()) return "chave CodLogica da seção [FilialMatriz] de " + TDao::CaminhoIni();
     return "tabela identificacao_servidor, pela conexão de " + TConnectionInfo::ConfigFilePath();
@@ -207,6 +279,7 @@ std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAcha
     Protegido(c, "arquivos de configuração", [&] { VerificarArquivos(c); });
     Protegido(c, "configuração da conexão", [&] { VerificarConfiguracao(c); });
     const std::unique_ptr<TMyConnection> conexao = Conectar(c);
+    Protegido(c, "servidor e autenticação", [&] { VerificarAutenticacao(c, conexao.get()); });
     Protegido(c, "número da filial", [&] { VerificarFilial(c); });
     if (conexao) {
         Protegido(c, "índice de vexo_pbm_prod", [&] { VerificarIndice(c, *conexao); });

@@ -36,6 +36,15 @@ public:
     unsigned ErrorCode;
 };
 
+// A log-in stopped before the password left: the server wants the password
+// itself (the full path of caching_sha2_password or sha256_password) and
+// nothing shows that it is the right server. Setting TlsCaFile,
+// TlsFingerprint or ServerPublicKeyFile lets it through.
+class EMyAuthUnprotected : public EMyError {
+public:
+    using EMyError::EMyError;
+};
+
 // A misuse of a data set: a field that does not exist, a closed query.
 class EDatabaseError : public Exception {
 public:
@@ -71,12 +80,31 @@ public:
     // user can find out what happened. Empty adds nothing.
     std::string ComoConferir;
 
+    // How the server is known to be the right one before a password may
+    // be sent to it. Either of the first two turns TLS on, and then a server
+    // without TLS, or whose certificate does not match, is refused.
+    std::string TlsCaFile;            // PEM file of the CA that signed the server's certificate (its name is checked too)
+    // The server certificate's SHA-1 fingerprint, 40 hex digits (":" between
+    // bytes allowed): the only kind the client library can check.
+    std::string TlsFingerprint;
+    std::string ServerPublicKeyFile;  // PEM file of the server's RSA public key
+
     // Connecting always speaks TCP to Server and Port (the name "localhost"
-    // included), and only with authentication methods that never send the
-    // password itself over the link. Raises EMyError with the client
-    // library's errno and message.
+    // included), and never hands the password to a server that could read
+    // it: the methods that prove it (mysql_native_password, client_ed25519,
+    // the fast path of caching_sha2_password) always; the ones that send it
+    // (the full path of caching_sha2_password, sha256_password) only inside
+    // TLS set up as above or encrypted with the pinned key, else
+    // EMyAuthUnprotected; mysql_clear_password and dialog never. Raises
+    // EMyError with the client library's errno and message; one that depends
+    // on the server names its kind and version on a line of its own.
     void SetConnected(bool value);
     bool Connected() const;
+
+    // How the open connection logged in.
+    std::string AuthMethod() const { return authMethod_; }
+    bool TlsOn() const;               // TLS in use (and then verified as set above)
+    std::string TlsCipher() const;
 
     st_mysql* Handle() const;  // the open handle; EDatabaseError when not connected
 
@@ -90,6 +118,8 @@ public:
     bool InTransaction() const;
     // The server's version text ("10.11.6-MariaDB-0+deb12u1").
     std::string ServerVersion() const;
+    // "MySQL 8.0.36", "MariaDB 10.11.6": of the server last connected to.
+    std::string ServerKind() const;
     // The server's max_allowed_packet in bytes, asked once per connection.
     uint64_t MaxAllowedPacket();
     // Raises EMyError (ER_NET_PACKET_TOO_LARGE) naming the size and the limit,
@@ -123,8 +153,12 @@ public:
     void Rollback();
 
 private:
+    [[noreturn]] void RaiseConnectError(st_mysql* mysql, const struct AuthenticationRecord& record);
+
     st_mysql* mysql_ = nullptr;
     uint64_t maxAllowedPacket_ = 0;  // 0: not asked yet
+    std::string authMethod_;
+    std::string serverVersion_;      // kept after the connection is closed, for its errors
 };
 
 // Rolls the connection's transaction back when the scope is left, unless

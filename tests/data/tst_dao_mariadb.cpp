@@ -107,7 +107,12 @@ void TestDaoMariaDb::novaConexaoFails() {
         QFAIL("connected");
     } catch (const EMyError& e) {
         QCOMPARE(e.ErrorCode, errorCode);
-        QCOMPARE(ServerMessage(endpoint), "MariaDB error " + std::to_string(errorCode) + ": " + e.Message);
+        // The server's message unchanged; a log-in refused also names the
+        // server that refused it, on a line of its own.
+        const std::string servidor = "\nServidor: MariaDB 10.";
+        const size_t linha = e.Message.find(servidor);
+        QCOMPARE(linha != std::string::npos, errorCode == 1045u);
+        QCOMPARE(ServerMessage(endpoint), "MariaDB error " + std::to_string(errorCode) + ": " + e.Message.substr(0, linha));
         QVERIFY(e.Message.find("senha-errada") == std::string::npos);
     }
 }
@@ -166,7 +171,9 @@ void TestDaoMariaDb::criarConexaoFailsInPortuguese() {
         QFAIL("connected");
     } catch (const EMyError& e) {
         const QStringList linhas = QString::fromStdString(e.Message).split('\n');
-        QCOMPARE(linhas.size(), 3);
+        // A refused log-in ends with the server that refused it.
+        QCOMPARE(linhas.size(), caso == "senha" ? 4 : 3);
+        if (caso == "senha") QVERIFY2(linhas[3].startsWith("Servidor: MariaDB 10."), qPrintable(linhas[3]));
         const QString inicio = QString("Não foi possível conectar ao servidor de banco de dados %1, porta %2: ")
                                    .arg(QString::fromStdString(host))
                                    .arg(endpoint.Port);

@@ -10,6 +10,7 @@
 
 #include "DataTestUtil.h"
 #include "data/DeploySettings.h"
+#include "tests/support/MySqlFront.h"
 #include "tests/support/PrivateMariaDb.h"
 
 using namespace datatest;
@@ -39,11 +40,13 @@ private slots:
     void avisosNaoImpedemOTrabalho_data();
     void avisosNaoImpedemOTrabalho();
     void arquivoQueOUsuarioNaoLe();
+    void servidorEConexaoSegura_data();
+    void servidorEConexaoSegura();
     void semIndiceCronometraALista();
 
 private:
-    QByteArray Ini(const QByteArray& senha, const QByteArray& filialMatriz = "") const;
-    void EscreverConnectionConf() const;
+    QByteArray Ini(const QByteArray& senha, const QByteArray& filialMatriz = "", int porta = 0) const;
+    void EscreverConnectionConf(int porta = 0) const;
     // Runs the program; the settings files are private to their owner
     // unless sistema_qel.ini is to be readable by everyone.
     Saida Executar(const QStringList& prefixo = {}, bool iniLegivelPorTodos = false) const;
@@ -75,13 +78,13 @@ void TestVerificar::init() {
     EscreverConnectionConf();
 }
 
-QByteArray TestVerificar::Ini(const QByteArray& senha, const QByteArray& filialMatriz) const {
-    return "[ip]\r\nlocal=localhost:" + QByteArray::number(db_->Port()) + "\r\ndatabase=" + Bytes(db_->Database()) +
+QByteArray TestVerificar::Ini(const QByteArray& senha, const QByteArray& filialMatriz, int porta) const {
+    return "[ip]\r\nlocal=localhost:" + QByteArray::number(porta ? porta : db_->Port()) + "\r\ndatabase=" + Bytes(db_->Database()) +
            "\r\nusuario=" + Bytes(db_->User()) + "\r\nsenha=" + senha + "\r\n" + filialMatriz;
 }
 
-void TestVerificar::EscreverConnectionConf() const {
-    WriteFile(Caminho("connection.conf"), "[connection]\r\nDatabaseIP=" + Hex("127.0.0.1:" + std::to_string(db_->Port())) +
+void TestVerificar::EscreverConnectionConf(int porta) const {
+    WriteFile(Caminho("connection.conf"), "[connection]\r\nDatabaseIP=" + Hex("127.0.0.1:" + std::to_string(porta ? porta : db_->Port())) +
                                               "\r\nDatabasename=" + Hex(db_->Database()) +
                                               "\r\nUsuario=" + Hex(db_->User()) +
                                               "\r\nSenha=" + Hex(db_->Password()) + "\r\n");
@@ -244,6 +247,67 @@ void TestVerificar::arquivoQueOUsuarioNaoLe() {
 
 QTEST_GUILESS_MAIN(TestVerificar)
 #include "tst_verificar.moc"
+
+// The server as its greeting names it, the method the log-in used, TLS, and
+// the certificate's fingerprint with the line that pins it: through the
+// MySQL front (MySQL 8's greeting, switched to the account's native
+// method) and against a MariaDB with TLS, pinned or not.
+void TestVerificar::servidorEConexaoSegura_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("linhas");
+    QTest::newRow("MySQL 8 through the front")
+        << "frente" << 0
+        << QStringList{"  servidor: MySQL 8.0.36 (a saudação pede o método caching_sha2_password)\n",
+                       "  método de autenticação usado: mysql_native_password\n",
+                       "  TLS: desligado (o servidor não oferece TLS)\n"};
+    QTest::newRow("TLS offered, nothing pinned")
+        << "tls" << 0
+        << QStringList{"  TLS: desligado (o servidor oferece TLS, mas nada em [conexao_segura] confere o certificado dele)\n",
+                       "  certificado do servidor: impressão digital SHA-1 %fp (SHA-256 ",
+                       "acrescente na seção [conexao_segura] de %1/sistema_qel.ini a linha: impressao_digital=%fp\n"};
+    QTest::newRow("fingerprint pinned")
+        << "fixado" << 0
+        << QStringList{"  TLS: ligado (", "), certificado conferido pela impressão digital fixada\n",
+                       "  a impressão digital fixada confere com o certificado do servidor\n"};
+    QTest::newRow("CA file, relative to the executable's folder")
+        << "ca" << 0
+        << QStringList{"  TLS: ligado (", "), certificado verificado pela autoridade certificadora %1/ca.pem\n"};
+    QTest::newRow("another certificate pinned")
+        << "outro" << 1
+        << QStringList{"ERRO: Não foi possível conectar ao servidor de banco de dados localhost, porta ",
+                       "Motivo: O servidor (MariaDB 10.", ") não pôde ser confirmado por TLS",
+                       "ERRO: a impressão digital fixada (00", "troque a linha por impressao_digital=%fp\n"};
+}
+
+void TestVerificar::servidorEConexaoSegura() {
+    QFETCH(QString, caso);
+    QFETCH(int, status);
+    QFETCH(QStringList, linhas);
+    static PrivateMariaDb tls({"schema", "sample"}, PrivateMariaDb::WithTls::Yes);
+    const MySqlFront front(db_->Port());
+    const PrivateMariaDb& alvo = caso == "frente" ? *db_ : tls;
+    alvo.Exec("DELETE FROM identificacao_servidor; INSERT INTO identificacao_servidor VALUES (12, 'x', 'LOJA', NULL, 'h')");
+    const QByteArray fp = QByteArray::fromStdString(tls.TlsFingerprint());
+    QByteArray segura;
+    if (caso == "fixado") segura = "[conexao_segura]\r\nimpressao_digital=" + fp + "\r\n";
+    if (caso == "outro") segura = "[conexao_segura]\r\nimpressao_digital=00" + fp.mid(2) + "\r\n";
+    QFile::remove(Caminho("ca.pem"));
+    if (caso == "ca") {
+        QVERIFY(QFile::copy(QString::fromStdString(tls.TlsCaFile()), Caminho("ca.pem")));
+        segura = "[conexao_segura]\r\nca=ca.pem\r\n";
+    }
+    const int porta = caso == "frente" ? front.Port() : tls.Port();
+    WriteFile(Caminho("sistema_qel.ini"),
+              Ini(Embaralhar(Bytes(db_->Password()), DeploySettings::ChaveSenha, 0x41), segura, porta));
+    EscreverConnectionConf(porta);
+    const Saida saida = Executar();
+    QVERIFY2(saida.Status == status, saida.Texto.c_str());
+    for (QString linha : linhas) {
+        const std::string esperada = Linha(linha.replace("%fp", QString::fromLatin1(fp)));
+        QVERIFY2(saida.Texto.find(esperada) != std::string::npos, (esperada + "\n---\n" + saida.Texto).c_str());
+    }
+}
 
 // Without the index the list is run and timed, and the statement that
 // creates the index stands on a line of its own, ready to be copied; the

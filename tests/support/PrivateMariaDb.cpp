@@ -93,8 +93,8 @@ bool ProcessAlive(pid_t pid) {
 }
 }  // namespace
 
-PrivateMariaDb::PrivateMariaDb(const std::vector<std::string>& fixtures)
-    : dir_(std::make_unique<QTemporaryDir>()) {
+PrivateMariaDb::PrivateMariaDb(const std::vector<std::string>& fixtures, WithTls tls)
+    : dir_(std::make_unique<QTemporaryDir>()), tls_(tls == WithTls::Yes) {
     if (!dir_->isValid()) throw Exception("cannot create a temporary folder for the server");
     Start({});
     for (const std::string& fixture : fixtures) Load(fixture);
@@ -109,6 +109,7 @@ PrivateMariaDb::~PrivateMariaDb() {
 
 void PrivateMariaDb::Start(const std::vector<std::string>& extraArgs) {
     QStringList args{"start", dir_->path(), "--watch", QString::number(getpid())};
+    if (tls_) args << "--tls";
     for (const std::string& arg : extraArgs) args << QString::fromStdString(arg);
     env_ = ReadEnvFile(RunScript(args));
     running_ = true;

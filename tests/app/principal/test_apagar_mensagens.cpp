@@ -7,6 +7,7 @@
 #include "tests/platform/automation/XlsxReadBack.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/DesktopSandbox.h"
+#include "tests/support/MySqlFront.h"
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -276,6 +277,24 @@ private slots:
         QCOMPARE(folha.At("D2").Value.toString(), QString("Oferecer o xarope infantil."));  // preserved
         QCOMPARE(folha.At("B3").Value.toString(), QString("0007896422501"));
         QCOMPARE(db->Query("SELECT msgvenda FROM produto WHERE produto_id = 10")[0][0].has_value(), false);
+    }
+
+    // A store on MySQL 8 (the MySQL front: MySQL 8's greeting and method,
+    // switched to the account's native one; no array execution): the list
+    // loads and the clearing clears exactly the listed products.
+    void lojaEmMySql8() {
+        const MySqlFront front(db->Port());
+        QByteArray ini = IniDaLoja(*db, FilialMatriz("1"));
+        ini.replace("127.0.0.1:" + QByteArray::number(db->Port()), "127.0.0.1:" + QByteArray::number(front.Port()));
+        JanelaDeTeste t(ini);
+        t.Mostrar();
+        QCOMPARE(t.Lista()->RecordCount(), 15);
+        BoxAnswerer caixas({QMessageBox::Yes});
+        Clicar(t);
+        QCOMPARE(caixas.Texts(), (std::vector<std::string>{kPergunta, kSucesso}));
+        QCOMPARE(db->Query("SELECT GROUP_CONCAT(produto_id ORDER BY produto_id) FROM produto"
+                           " WHERE msgvenda IS NULL AND lojas_leram = '*'")[0][0].value_or(""),
+                 std::string("10,20,30,70,75,80,90,110,130,140,150,170,180,190"));
     }
 };
 
