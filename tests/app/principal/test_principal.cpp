@@ -36,16 +36,16 @@ private slots:
         QCOMPARE(j.font().family(), QString("Arial"));
         QCOMPARE(j.font().pixelSize(), 12);
         QCOMPARE(j.dbgProdutos->geometry(), QRect(5, 5, 900, 366));
-        QCOMPARE(j.btnApagarMensagem->geometry(), QRect(664, 375, 151, 26));
-        QCOMPARE(j.btnFechar->geometry(), QRect(819, 375, 86, 26));
-        QCOMPARE(j.btnExport->geometry(), QRect(509, 376, 151, 25));
+        QCOMPARE(j.btnApagarMensagem->geometry(), QRect(509, 375, 151, 26));
+        QCOMPARE(j.btnFechar->geometry(), QRect(664, 375, 86, 26));
+        QCOMPARE(j.btnExport->geometry(), QRect(354, 376, 151, 25));
         QCOMPARE(j.lblQtdeRegistros->pos(), QPoint(5, 381));
         QCOMPARE(j.lblQtdeRegistros->text(), QString("Quantidade de registros: 0"));
         QCOMPARE(j.btnApagarMensagem->text(), QString("Apagar mensagens (F3)"));
         QCOMPARE(j.btnFechar->text(), QString("Fechar (Esc)"));
         QCOMPARE(j.btnExport->text(), QString("Exportar para Excel"));
-        // The undo sits in the free space left of the export.
-        QCOMPARE(j.btnRestaurarLimpeza->geometry(), QRect(354, 376, 151, 25));
+        // The undo stands to the right of the three, at the window's edge.
+        QCOMPARE(j.btnRestaurarLimpeza->geometry(), QRect(754, 376, 151, 25));
         QCOMPARE(j.btnRestaurarLimpeza->text(), QString("Restaurar limpeza..."));
         QCOMPARE(j.btnExport->nextInFocusChain(), j.btnRestaurarLimpeza);
 
