@@ -79,9 +79,8 @@ int Mostrar(TJornalLimpezas& jornal, int64_t numero, std::ostream& saida, std::o
         erros << "Não há limpeza número " << numero << " em " << jornal.Caminho() << ".\n";
         return kNadaMudou;
     }
-    saida << "Limpeza " << numero << " (" << limpeza->Momento << ", " << limpeza->Usuario << ", "
-          << limpeza->Banco << "@" << limpeza->Servidor << ", " << limpeza->Estado << "): " << limpeza->Produtos
-          << " produto(s)\n";
+    saida << "Limpeza " << numero << " (" << limpeza->Momento << ", " << limpeza->Usuario << ", " << limpeza->Banco
+          << "@" << limpeza->Servidor << ", " << limpeza->Estado << "): " << limpeza->Produtos << " produto(s)\n";
     saida << "produto_id\tbarras\tdescricao\tmsgvenda\n";
     for (const TProdutoLimpo& p : jornal.Produtos(numero))
         saida << p.ProdutoId << "\t" << Texto(p.Barras) << "\t" << Texto(p.Descricao) << "\t" << Texto(p.MsgVenda)
@@ -136,7 +135,8 @@ int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
             return kNadaMudou;
         }
         if (pedido.Mostrar) return Mostrar(*jornal, pedido.Numero, saida, erros);
-        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty()) erros << "Aviso: " << aviso << "\n";
+        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty())
+            erros << "Aviso: " << aviso << "\n";
         return Restaurar(*jornal, pedido, saida, erros);
     } catch (const std::exception& erro) {
         erros << erro.what() << "\n";

@@ -100,7 +100,8 @@ void TFPrincipal::CriarControles() {
     setTabOrder(btnFechar, btnExport);
     setTabOrder(btnExport, btnRestaurarLimpeza);
 
-    connect(btnApagarMensagem, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnApagarMensagemClick(); }); });
+    connect(btnApagarMensagem, &QPushButton::clicked, this,
+            [this] { HandleEvent([this] { btnApagarMensagemClick(); }); });
     connect(btnFechar, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnFecharClick(); }); });
     connect(btnExport, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnExportClick(); }); });
     connect(btnRestaurarLimpeza, &QPushButton::clicked, this,
@@ -138,7 +139,8 @@ bool TFPrincipal::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* alvo = static_cast<QWidget*>(watched);
     if (alvo->window() != this) return false;
-    const bool propagada = event == FUltimaTecla && FUltimoAlvo && alvo != FUltimoAlvo && alvo->isAncestorOf(FUltimoAlvo);
+    const bool propagada = event == FUltimaTecla && FUltimoAlvo && alvo != FUltimoAlvo &&
+                           alvo->isAncestorOf(FUltimoAlvo);
     if (propagada) return false;
     FUltimaTecla = event;
     FUltimoAlvo = alvo;

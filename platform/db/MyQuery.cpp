@@ -42,8 +42,8 @@ void TMyQuery::Open() {
     MYSQL_FIELD* meta = mysql_fetch_fields(result);
     d_->result = result;
     for (unsigned i = 0; i < count; ++i)
-        d_->fields.push_back(std::make_unique<TField>(*this, static_cast<int>(i), meta[i].name,
-                                                      FieldTypeOf(meta[i]), static_cast<int>(meta[i].decimals)));
+        d_->fields.push_back(std::make_unique<TField>(*this, static_cast<int>(i), meta[i].name, FieldTypeOf(meta[i]),
+                                                      static_cast<int>(meta[i].decimals)));
     const auto rowCount = static_cast<size_t>(mysql_num_rows(result));
     d_->rows.reserve(rowCount);
     d_->lengths.reserve(rowCount * count);
