@@ -91,9 +91,8 @@ int Mostrar(TJornalLimpezas& jornal, const TPedido& pedido, std::ostream& saida,
         erros << "Não há limpeza número " << numero << " em " << jornal.Caminho() << ".\n";
         return kNadaMudou;
     }
-    saida << "Limpeza " << numero << " (" << limpeza->Momento << ", " << limpeza->Usuario << ", "
-          << limpeza->Banco << "@" << limpeza->Servidor << ", " << limpeza->Estado << "): " << limpeza->Produtos
-          << " produto(s)\n";
+    saida << "Limpeza " << numero << " (" << limpeza->Momento << ", " << limpeza->Usuario << ", " << limpeza->Banco
+          << "@" << limpeza->Servidor << ", " << limpeza->Estado << "): " << limpeza->Produtos << " produto(s)\n";
     const std::vector<TProdutoLimpo> produtos = jornal.Produtos(numero);
     if (pedido.Mostrar) ImprimirProdutos(produtos, saida);
     if (!pedido.Planilha) return kFeito;
@@ -172,7 +171,8 @@ int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
             return kNadaMudou;
         }
         if (somenteLer) return Mostrar(*jornal, pedido, saida, erros);
-        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty()) erros << "Aviso: " << aviso << "\n";
+        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty())
+            erros << "Aviso: " << aviso << "\n";
         return Restaurar(*jornal, pedido, saida, erros);
     } catch (const std::exception& erro) {
         erros << erro.what() << "\n";

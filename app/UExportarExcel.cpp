@@ -46,8 +46,12 @@ class TLinhasDaLista {
 public:
     TLinhasDaLista(TMyQuery& dados, const std::vector<TColunaExportada>& colunas, const TProgressoExportacao& progresso,
                    std::shared_ptr<const bool> aberta)
-        : dados_(dados), colunas_(colunas), progresso_(progresso), aberta_(std::move(aberta)),
-          total_(dados.RecordCount()), separador_(SeparadorDeData()) {}
+        : dados_(dados),
+          colunas_(colunas),
+          progresso_(progresso),
+          aberta_(std::move(aberta)),
+          total_(dados.RecordCount()),
+          separador_(SeparadorDeData()) {}
 
     void operator()(int32_t linha, std::vector<Variant>& celulas) const {
         // Rows asked once the export is over (an array kept past the put) are refused.
@@ -88,12 +92,9 @@ void FormatarColunas(const Variant& planilha, const std::vector<TColunaExportada
         std::string intervalo = Endereco(planilha, 2, coluna);  // the first cell's address is asked first
         intervalo += ":" + Endereco(planilha, n + 1, coluna);
         const TFieldType tipo = colunas[j].Campo->DataType();
-        if (CampoDecimal(tipo))
-            planilha.Get("Range", {intervalo}).Put("NumberFormat", "#,##0.00");
-        else if (CampoDataHora(tipo))
-            planilha.Get("Range", {intervalo}).Put("HorizontalAlignment", int32_t{-4152});
-        else if (CampoTexto(tipo))
-            planilha.Get("Range", {intervalo}).Put("NumberFormat", "@");
+        if (CampoDecimal(tipo)) planilha.Get("Range", {intervalo}).Put("NumberFormat", "#,##0.00");
+        else if (CampoDataHora(tipo)) planilha.Get("Range", {intervalo}).Put("HorizontalAlignment", int32_t{-4152});
+        else if (CampoTexto(tipo)) planilha.Get("Range", {intervalo}).Put("NumberFormat", "@");
     }
 }
 

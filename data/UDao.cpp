@@ -19,9 +19,9 @@ struct TSenhaLida {
 TSenhaLida LerSenha(const TIniFile& ini, const std::string& secao) {
     const TOrigemSenha origem = ini.ValueExists(secao, "senha") ? TOrigemSenha::Arquivo : TOrigemSenha::Padrao;
     try {
-        return {DesembaralharSenha(ini.ReadString(secao, "senha", DeploySettings::SenhaPadrao),
-                                   DeploySettings::ChaveSenha),
-                origem};
+        return {
+            DesembaralharSenha(ini.ReadString(secao, "senha", DeploySettings::SenhaPadrao), DeploySettings::ChaveSenha),
+            origem};
     } catch (...) {
         return {DeploySettings::SenhaReserva, TOrigemSenha::Reserva};
     }
@@ -96,8 +96,9 @@ void TDao::GarantirConexao(TMyConnection& conexao) {
     if (conexao.Ping()) return;
     if (conexao.InTransaction()) {
         const EMyError caida = conexao.LastError(false);
-        throw EMyError(caida.ErrorCode, caida.Message + "\nA conexão caiu com uma transação aberta: o servidor "
-                                                        "desfez o que ela fez, e ela não é refeita.");
+        throw EMyError(caida.ErrorCode, caida.Message +
+                                            "\nA conexão caiu com uma transação aberta: o servidor "
+                                            "desfez o que ela fez, e ela não é refeita.");
     }
     conexao.Reconnect();
 }

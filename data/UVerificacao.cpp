@@ -90,8 +90,8 @@ void VerificarArquivos(TColetor& c) {
     if (!VerificarArquivo(c, TConnectionInfo::ConfigFilePath(), "connection", "Senha", necessario) || !necessario)
         return;
     const TConnectionInfo& info = TConnectionInfo::Instance();
-    c.Info("connection.conf: servidor " + info.GetDatabaseIP() + ", banco " + info.GetDatabasename() +
-           ", usuário " + info.GetUsuario() + " (para a identificação do servidor)");
+    c.Info("connection.conf: servidor " + info.GetDatabaseIP() + ", banco " + info.GetDatabasename() + ", usuário " +
+           info.GetUsuario() + " (para a identificação do servidor)");
     VerificarServidor(c, info.GetDatabaseIP(),
                       TConnectionInfo::ConfigFilePath() + ", chave \"DatabaseIP\" da seção [connection]");
 }
@@ -157,14 +157,19 @@ void VerificarCertificado(TColetor& c, const TMyGreeting& g, const TConexaoSegur
     c.Info("certificado do servidor: impressão digital SHA-1 " + g.CertificateSha1 + " (SHA-256 " +
            g.CertificateSha256 + ")");
     if (segura.ImpressaoDigital.empty())
-        c.Info("para fixar este certificado, confira a impressão digital com o administrador do servidor e "
-               "acrescente na seção [" + std::string(TConfigConexaoSegura::Secao) + "] de " + TDao::CaminhoIni() +
-               " a linha: " + TConfigConexaoSegura::LinhaDaImpressao(g.CertificateSha1));
+        c.Info(
+            "para fixar este certificado, confira a impressão digital com o administrador do servidor e "
+            "acrescente na seção [" +
+            std::string(TConfigConexaoSegura::Secao) + "] de " + TDao::CaminhoIni() +
+            " a linha: " + TConfigConexaoSegura::LinhaDaImpressao(g.CertificateSha1));
     else if (MesmaImpressao(segura.ImpressaoDigital, g.CertificateSha1))
         c.Info("a impressão digital fixada confere com o certificado do servidor");
     else
-        c.Erro("a impressão digital fixada (" + segura.ImpressaoDigital + ") não é a do certificado que o servidor "
-               "mostra agora (" + g.CertificateSha1 + "): o programa não entra. Se o servidor trocou de certificado, "
+        c.Erro("a impressão digital fixada (" + segura.ImpressaoDigital +
+               ") não é a do certificado que o servidor "
+               "mostra agora (" +
+               g.CertificateSha1 +
+               "): o programa não entra. Se o servidor trocou de certificado, "
                "confirme com o administrador e troque a linha por " +
                TConfigConexaoSegura::LinhaDaImpressao(g.CertificateSha1));
 }
@@ -189,8 +194,7 @@ void VerificarAutenticacao(TColetor& c, const TMyConnection* conexao) {
         std::string usado = conexao->AuthMethod();
         if (usado.empty() && g.Version.find("MariaDB") != std::string::npos)
             usado = g.Method + " (o da saudação), ou client_ed25519 se a conta usa esse método";
-        else if (usado.empty())
-            usado = g.Method + " (o da saudação)";
+        else if (usado.empty()) usado = g.Method + " (o da saudação)";
         c.Info("método de autenticação usado: " + usado);
         c.Info(TextoDoTls(*conexao, segura, g));
     }
@@ -235,7 +239,8 @@ void CronometrarListaSemIndice(TColetor& c, TMyConnection& conexao) {
     c.Aviso("vexo_pbm_prod não tem índice em produto_id: a lista levou " +
             Segundos(std::chrono::steady_clock::now() - inicio) +
             " s neste servidor, e numa loja grande pode demorar muitos minutos. Para que ela fique rápida,"
-            " crie o índice no banco da loja:\n" + CRIAR_INDICE_VEXO_PBM_PROD);
+            " crie o índice no banco da loja:\n" +
+            CRIAR_INDICE_VEXO_PBM_PROD);
 }
 
 void VerificarIndice(TColetor& c, TMyConnection& conexao) {
@@ -267,7 +272,8 @@ void VerificarTransacoes(TColetor& c, TMyConnection& conexao) {
         c.Info("produto, vexo_pbm_prod e identificacao_servidor guardam transações");
         return;
     }
-    c.Aviso("tabela(s) sem transações: " + sem + ". A limpeza e a restauração travam produto com LOCK TABLES"
+    c.Aviso("tabela(s) sem transações: " + sem +
+            ". A limpeza e a restauração travam produto com LOCK TABLES"
             " enquanto copiam e gravam; uma limpeza interrompida (queda de energia, conexão perdida) pode ficar"
             " aplicada só em parte, mas o diário guarda a cópia antes, e --restaurar a devolve");
 }

@@ -159,7 +159,8 @@ int CachingSha2(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
 int Sha256Password(MYSQL_PLUGIN_VIO* vio, MYSQL* mysql) {
     unsigned char nonce[kScrambleLength];
     if (!Start(vio, mysql, "sha256_password", nonce)) return EndOnRead(mysql);
-    if (!*Password(mysql)) return vio->write_packet(vio, reinterpret_cast<const unsigned char*>(""), 1) ? CR_ERROR : CR_OK;
+    if (!*Password(mysql))
+        return vio->write_packet(vio, reinterpret_cast<const unsigned char*>(""), 1) ? CR_ERROR : CR_OK;
     return SendPassword(vio, mysql, "sha256_password", nonce);
 }
 

@@ -24,11 +24,11 @@ struct AuthenticationRecord {
     // that the full path may encrypt the password with (empty: none).
     std::string PinnedKeyFile;
     // Seen during the connect.
-    std::string ServerVersion;    // the greeting's version
-    std::string Method;           // the last of our methods that ran
-    std::string SwitchedTo;       // the method the server switched to, if it did
-    std::string Refused;          // a method refused (never allowed, or its full path unprotected)
-    bool FullPathRefused = false; // Refused is caching_sha2/sha256 wanting the password unprotected
+    std::string ServerVersion;     // the greeting's version
+    std::string Method;            // the last of our methods that ran
+    std::string SwitchedTo;        // the method the server switched to, if it did
+    std::string Refused;           // a method refused (never allowed, or its full path unprotected)
+    bool FullPathRefused = false;  // Refused is caching_sha2/sha256 wanting the password unprotected
 };
 
 // Makes the record the current thread's for the scope of one connect.

@@ -55,14 +55,24 @@ bool ConnectionLost(unsigned errorCode) { return errorCode == CR_SERVER_LOST || 
 // statements or settings that one kind or version knows and another not.
 bool DependsOnServer(unsigned e) {
     switch (e) {
-    case ER_DBACCESS_DENIED_ERROR: case ER_ACCESS_DENIED_ERROR: case ER_NOT_SUPPORTED_AUTH_MODE:
-    case ER_PLUGIN_IS_NOT_LOADED: case CR_AUTH_PLUGIN_CANNOT_LOAD: case CR_AUTH_PLUGIN_ERR: case CR_PLUGIN_NOT_ALLOWED:
-    case CR_SSL_CONNECTION_ERROR: case CR_UNKNOWN_ERROR: case ER_UNKNOWN_SYSTEM_VARIABLE: case ER_WRONG_VALUE_FOR_VAR:
-    case ER_PARSE_ERROR: case ER_UNKNOWN_STORAGE_ENGINE: case ER_NET_PACKET_TOO_LARGE: case CR_NET_PACKET_TOO_LARGE:
-    case CR_NOT_IMPLEMENTED: case CR_FUNCTION_NOT_SUPPORTED:
-        return true;
-    default:
-        return false;
+    case ER_DBACCESS_DENIED_ERROR:
+    case ER_ACCESS_DENIED_ERROR:
+    case ER_NOT_SUPPORTED_AUTH_MODE:
+    case ER_PLUGIN_IS_NOT_LOADED:
+    case CR_AUTH_PLUGIN_CANNOT_LOAD:
+    case CR_AUTH_PLUGIN_ERR:
+    case CR_PLUGIN_NOT_ALLOWED:
+    case CR_SSL_CONNECTION_ERROR:
+    case CR_UNKNOWN_ERROR:
+    case ER_UNKNOWN_SYSTEM_VARIABLE:
+    case ER_WRONG_VALUE_FOR_VAR:
+    case ER_PARSE_ERROR:
+    case ER_UNKNOWN_STORAGE_ENGINE:
+    case ER_NET_PACKET_TOO_LARGE:
+    case CR_NET_PACKET_TOO_LARGE:
+    case CR_NOT_IMPLEMENTED:
+    case CR_FUNCTION_NOT_SUPPORTED: return true;
+    default: return false;
     }
 }
 
@@ -144,13 +154,15 @@ void TMyConnection::RaiseConnectError(MYSQL* mysql, const AuthenticationRecord& 
                        servidor + " pediu o método de autenticação " +
                            (pedido.empty() ? std::string("que a conta usa") : "\"" + pedido + "\"") +
                            ", que o programa não usa: ele entrega a senha sem proteção, ou o programa não o conhece. "
-                           "Nada da senha foi enviado. Peça ao administrador do banco que mude " + conta +
-                           " para caching_sha2_password ou mysql_native_password.");
+                           "Nada da senha foi enviado. Peça ao administrador do banco que mude " +
+                           conta + " para caching_sha2_password ou mysql_native_password.");
     if (code == CR_SSL_CONNECTION_ERROR && (!TlsCaFile.empty() || !TlsFingerprint.empty()))
-        throw EMyError(code, servidor + " não pôde ser confirmado por TLS: ele não oferece TLS, ou o certificado que "
-                                        "mostra não é o configurado (autoridade certificadora ou impressão digital). "
-                                        "Nada da senha foi enviado. Veja o certificado dele com "
-                                        "\"apagar-mensagem-venda --verificar\".\n(" + message + ")");
+        throw EMyError(code, servidor +
+                                 " não pôde ser confirmado por TLS: ele não oferece TLS, ou o certificado que "
+                                 "mostra não é o configurado (autoridade certificadora ou impressão digital). "
+                                 "Nada da senha foi enviado. Veja o certificado dele com "
+                                 "\"apagar-mensagem-venda --verificar\".\n(" +
+                                 message + ")");
     throw EMyError(code, WithServer(message, code, version));
 }
 
@@ -161,7 +173,9 @@ std::string TMyConnection::TlsCipher() const {
     return cipher ? cipher : "";
 }
 
-std::string TMyConnection::ServerKind() const { return serverVersion_.empty() ? "" : ServerDescription(serverVersion_); }
+std::string TMyConnection::ServerKind() const {
+    return serverVersion_.empty() ? "" : ServerDescription(serverVersion_);
+}
 
 bool TMyConnection::Ping() { return mysql_ && mysql_ping(mysql_) == 0; }
 
@@ -207,7 +221,8 @@ EMyError TMyConnection::Error(unsigned errorCode, const std::string& message, bo
         if (!message.empty()) text += "\n" + message;
         return EMyError(errorCode, WithServer(text, errorCode, serverVersion_));
     }
-    if (!statement || !ConnectionLost(errorCode)) return EMyError(errorCode, WithServer(message, errorCode, serverVersion_));
+    if (!statement || !ConnectionLost(errorCode))
+        return EMyError(errorCode, WithServer(message, errorCode, serverVersion_));
     std::string text = message + "\nO servidor não respondeu em " + std::to_string(ReadWriteTimeout) +
                        " s, ou a conexão caiu, enquanto o comando era executado: não se sabe se ele foi aplicado.";
     if (!ComoConferir.empty()) text += "\n" + ComoConferir;

@@ -19,13 +19,44 @@ struct st_mysql_res;
 
 // The data-set layer's field type list, 0 to 37, with its usual values.
 enum TFieldType : uint8_t {
-    ftUnknown = 0, ftString = 1, ftSmallint = 2, ftInteger = 3, ftWord = 4, ftBoolean = 5,
-    ftFloat = 6, ftCurrency = 7, ftBCD = 8, ftDate = 9, ftTime = 10, ftDateTime = 11,
-    ftBytes = 12, ftVarBytes = 13, ftAutoInc = 14, ftBlob = 15, ftMemo = 16, ftGraphic = 17,
-    ftFmtMemo = 18, ftParadoxOle = 19, ftDBaseOle = 20, ftTypedBinary = 21, ftCursor = 22,
-    ftFixedChar = 23, ftWideString = 24, ftLargeint = 25, ftADT = 26, ftArray = 27,
-    ftReference = 28, ftDataSet = 29, ftOraBlob = 30, ftOraClob = 31, ftVariant = 32,
-    ftInterface = 33, ftIDispatch = 34, ftGuid = 35, ftTimeStamp = 36, ftFMTBcd = 37
+    ftUnknown = 0,
+    ftString = 1,
+    ftSmallint = 2,
+    ftInteger = 3,
+    ftWord = 4,
+    ftBoolean = 5,
+    ftFloat = 6,
+    ftCurrency = 7,
+    ftBCD = 8,
+    ftDate = 9,
+    ftTime = 10,
+    ftDateTime = 11,
+    ftBytes = 12,
+    ftVarBytes = 13,
+    ftAutoInc = 14,
+    ftBlob = 15,
+    ftMemo = 16,
+    ftGraphic = 17,
+    ftFmtMemo = 18,
+    ftParadoxOle = 19,
+    ftDBaseOle = 20,
+    ftTypedBinary = 21,
+    ftCursor = 22,
+    ftFixedChar = 23,
+    ftWideString = 24,
+    ftLargeint = 25,
+    ftADT = 26,
+    ftArray = 27,
+    ftReference = 28,
+    ftDataSet = 29,
+    ftOraBlob = 30,
+    ftOraClob = 31,
+    ftVariant = 32,
+    ftInterface = 33,
+    ftIDispatch = 34,
+    ftGuid = 35,
+    ftTimeStamp = 36,
+    ftFMTBcd = 37
 };
 
 // An error of the database layer: the server's (or client library's) errno
@@ -68,9 +99,9 @@ public:
     int32_t Port = 3306;
     std::string Database;
     std::string Username;
-    std::string Password;    // bytes, sent as they are
-    bool LoginPrompt = true; // there is no login dialog here; kept for the callers
-    int ConnectTimeout = 15; // seconds until the server's greeting
+    std::string Password;     // bytes, sent as they are
+    bool LoginPrompt = true;  // there is no login dialog here; kept for the callers
+    int ConnectTimeout = 15;  // seconds until the server's greeting
     // Seconds that one read or one write of the connection (a statement and
     // its answer, the log-in's exchange) may wait for the server.
     int ReadWriteTimeout = DefaultReadWriteTimeout;
@@ -83,7 +114,7 @@ public:
     // How the server is known to be the right one before a password may
     // be sent to it. Either of the first two turns TLS on, and then a server
     // without TLS, or whose certificate does not match, is refused.
-    std::string TlsCaFile;            // PEM file of the CA that signed the server's certificate (its name is checked too)
+    std::string TlsCaFile;  // PEM file of the CA that signed the server's certificate (its name is checked too)
     // The server certificate's SHA-1 fingerprint, 40 hex digits (":" between
     // bytes allowed): the only kind the client library can check.
     std::string TlsFingerprint;
@@ -103,7 +134,7 @@ public:
 
     // How the open connection logged in.
     std::string AuthMethod() const { return authMethod_; }
-    bool TlsOn() const;               // TLS in use (and then verified as set above)
+    bool TlsOn() const;  // TLS in use (and then verified as set above)
     std::string TlsCipher() const;
 
     st_mysql* Handle() const;  // the open handle; EDatabaseError when not connected
@@ -137,8 +168,7 @@ public:
     // that may change data) a lost connection or a timeout says that its
     // outcome is unknown, followed by ComoConferir; a packet over the
     // server's limit says the statement's size and the limit.
-    EMyError Error(unsigned errorCode, const std::string& message, bool statement,
-                   uint64_t statementBytes = 0) const;
+    EMyError Error(unsigned errorCode, const std::string& message, bool statement, uint64_t statementBytes = 0) const;
     // The same for the last call on the open handle.
     EMyError LastError(bool statement, uint64_t statementBytes = 0) const;
     // Throws the error. A connection lost or timed out is closed first: its
@@ -158,7 +188,7 @@ private:
     st_mysql* mysql_ = nullptr;
     uint64_t maxAllowedPacket_ = 0;  // 0: not asked yet
     std::string authMethod_;
-    std::string serverVersion_;      // kept after the connection is closed, for its errors
+    std::string serverVersion_;  // kept after the connection is closed, for its errors
 };
 
 // Rolls the connection's transaction back when the scope is left, unless
@@ -252,15 +282,15 @@ public:
     bool Active() const;
 
     int RecordCount() const;
-    int RecNo() const;            // 1-based; 0 when empty
-    void SetRecNo(int recNo);     // moves, with the scroll events
+    int RecNo() const;         // 1-based; 0 when empty
+    void SetRecNo(int recNo);  // moves, with the scroll events
     void First();
     void Next();
     bool Eof() const;
 
     int FieldCount() const;
     TField& Fields(int index);
-    TField* FindField(const std::string& name);  // any letter case; nullptr when absent
+    TField* FindField(const std::string& name);    // any letter case; nullptr when absent
     TField& FieldByName(const std::string& name);  // EDatabaseError when absent
 
     // Fired around every change of the current record.
@@ -279,9 +309,9 @@ public:
 
     // A cell of any record without moving: for grids drawing rows.
     bool CellIsNull(int recNo, int fieldIndex) const;
-    std::string CellText(int recNo, int fieldIndex) const;          // the raw value
+    std::string CellText(int recNo, int fieldIndex) const;                  // the raw value
     std::optional<std::string> CellValue(int recNo, int fieldIndex) const;  // the raw value; NULL is nullopt
-    std::string CellDisplayText(int recNo, int fieldIndex) const;   // as DisplayText
+    std::string CellDisplayText(int recNo, int fieldIndex) const;           // as DisplayText
 
 private:
     friend class TField;
@@ -307,7 +337,6 @@ public:
     // Raises EMyError with the server's errno and message.
     void Execute();
     int32_t RowsAffected() const { return rowsAffected_; }
-
 
 private:
     int32_t rowsAffected_ = 0;

@@ -32,7 +32,8 @@ int Connect(const std::string& host, int port, int timeoutSeconds) {
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) Fail(host, port, "nome não encontrado");
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
+        Fail(host, port, "nome não encontrado");
     const ScopeGuard release([found] { freeaddrinfo(found); });
     for (addrinfo* a = found; a; a = a->ai_next) {
         const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
@@ -92,8 +93,8 @@ bool RequestTls(int fd) {
     const uint32_t caps = kProtocol41 | kSsl | kSecureConnection | kPluginAuth;
     unsigned char p[4 + 32] = {32, 0, 0, 1};
     for (int i = 0; i < 4; ++i) p[4 + i] = static_cast<unsigned char>(caps >> (8 * i));
-    p[8 + 2] = 1;      // max packet 64 KiB
-    p[12] = 45;        // utf8mb4
+    p[8 + 2] = 1;  // max packet 64 KiB
+    p[12] = 45;    // utf8mb4
     return send(fd, p, sizeof p, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof p);
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 
 struct TMyGreeting {
-    std::string Version;              // as the greeting says it ("8.0.36", "5.5.5-10.11.6-MariaDB-...")
-    std::string Method;               // the authentication method it names
+    std::string Version;  // as the greeting says it ("8.0.36", "5.5.5-10.11.6-MariaDB-...")
+    std::string Method;   // the authentication method it names
     bool OffersTls = false;
     // The certificate's fingerprints: hex, upper case, ":" between bytes;
     // empty without TLS. SHA-1 is the one the client library can pin.

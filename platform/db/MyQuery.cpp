@@ -47,8 +47,8 @@ void TMyQuery::Open() {
     MYSQL_FIELD* meta = mysql_fetch_fields(result);
     d_->result = result;
     for (unsigned i = 0; i < count; ++i)
-        d_->fields.push_back(std::make_unique<TField>(*this, static_cast<int>(i), meta[i].name,
-                                                      FieldTypeOf(meta[i]), static_cast<int>(meta[i].decimals)));
+        d_->fields.push_back(std::make_unique<TField>(*this, static_cast<int>(i), meta[i].name, FieldTypeOf(meta[i]),
+                                                      static_cast<int>(meta[i].decimals)));
     const auto rowCount = static_cast<size_t>(mysql_num_rows(result));
     d_->rows.reserve(rowCount);
     d_->lengths.reserve(rowCount * count);
@@ -63,8 +63,8 @@ void TMyQuery::OpenRows(const std::vector<TFieldDesc>& fields, std::vector<TRowV
     for (const TRowValues& row : rows)
         if (row.size() != count) throw EDatabaseError("Uma linha não tem o número de campos do conjunto de registros");
     for (size_t i = 0; i < count; ++i)
-        d_->fields.push_back(std::make_unique<TField>(*this, static_cast<int>(i), fields[i].Name, fields[i].Type,
-                                                      fields[i].Decimals));
+        d_->fields.push_back(
+            std::make_unique<TField>(*this, static_cast<int>(i), fields[i].Name, fields[i].Type, fields[i].Decimals));
     d_->held = true;
     d_->heldValues.resize(rows.size() * count);
     d_->heldCells.resize(rows.size() * count);

@@ -75,8 +75,8 @@ void TestDaoMariaDb::initTestCase() {
 }
 
 void TestDaoMariaDb::novaConexaoConnects() {
-    const std::unique_ptr<TMyConnection> conexao =
-        TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+    const std::unique_ptr<TMyConnection> conexao = TDao::NovaConexao(Server(), db_->Database(), db_->User(),
+                                                                     db_->Password());
     QVERIFY(conexao->Connected());
     QCOMPARE(conexao->Server, std::string("127.0.0.1"));
     QCOMPARE(conexao->Port, db_->Port());
@@ -112,7 +112,8 @@ void TestDaoMariaDb::novaConexaoFails() {
         const std::string servidor = "\nServidor: MariaDB 10.";
         const size_t linha = e.Message.find(servidor);
         QCOMPARE(linha != std::string::npos, errorCode == 1045u);
-        QCOMPARE(ServerMessage(endpoint), "MariaDB error " + std::to_string(errorCode) + ": " + e.Message.substr(0, linha));
+        QCOMPARE(ServerMessage(endpoint),
+                 "MariaDB error " + std::to_string(errorCode) + ": " + e.Message.substr(0, linha));
         QVERIFY(e.Message.find("senha-errada") == std::string::npos);
     }
 }
@@ -126,9 +127,9 @@ void TestDaoMariaDb::criarConexaoUsesTheSettingsFile() {
               *db_->Query("SELECT PASSWORD(0x" + Std(senha.toHex()) + ")").at(0).at(0) + "'");
     db_->Exec("GRANT SELECT ON loja.* TO 'caixa'@'%'");
     ExecutableDirFixture dir;
-    dir.Write("sistema_qel.ini", "[IP]\r\nlocal=" + Bytes(Server()) + "\r\ndatabase=" + Bytes(db_->Database()) +
-                                     "\r\nusuario=caixa\r\nsenha=" +
-                                     Embaralhar(senha, DeploySettings::ChaveSenha, 0x3C) + "\r\n");
+    dir.Write("sistema_qel.ini",
+              "[IP]\r\nlocal=" + Bytes(Server()) + "\r\ndatabase=" + Bytes(db_->Database()) +
+                  "\r\nusuario=caixa\r\nsenha=" + Embaralhar(senha, DeploySettings::ChaveSenha, 0x3C) + "\r\n");
     const std::unique_ptr<TMyConnection> conexao = TDao::CriarConexao("ip");
     QVERIFY(conexao->Connected());
     const std::unique_ptr<TMyQuery> consulta = TDao::AbrirConsulta(*conexao, "SELECT CURRENT_USER()");
@@ -141,11 +142,16 @@ void TestDaoMariaDb::criarConexaoUsesTheSettingsFile() {
 void TestDaoMariaDb::criarConexaoFailsInPortuguese_data() {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("causa");
-    QTest::newRow("server stopped") << "parado" << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
-    QTest::newRow("closed port") << "porta" << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
-    QTest::newRow("wrong password") << "senha" << "o servidor recusou o usuário e a senha";
-    QTest::newRow("unknown database") << "banco" << "o banco de dados não existe no servidor";
-    QTest::newRow("unknown host name") << "nome" << "o nome do servidor não foi encontrado";
+    QTest::newRow("server stopped") << "parado"
+                                    << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
+    QTest::newRow("closed port") << "porta"
+                                 << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
+    QTest::newRow("wrong password") << "senha"
+                                    << "o servidor recusou o usuário e a senha";
+    QTest::newRow("unknown database") << "banco"
+                                      << "o banco de dados não existe no servidor";
+    QTest::newRow("unknown host name") << "nome"
+                                       << "o nome do servidor não foi encontrado";
 }
 
 void TestDaoMariaDb::criarConexaoFailsInPortuguese() {
@@ -162,10 +168,10 @@ void TestDaoMariaDb::criarConexaoFailsInPortuguese() {
         if (caso == "parado") db_->Restart();
     });
     ExecutableDirFixture dir;
-    dir.Write("sistema_qel.ini", "[ip]\r\nlocal=" + Bytes(host) + ":" + QByteArray::number(endpoint.Port) +
-                                     "\r\ndatabase=" + Bytes(endpoint.Database) + "\r\nusuario=" +
-                                     Bytes(endpoint.User) + "\r\nsenha=" +
-                                     Embaralhar(Bytes(endpoint.Password), DeploySettings::ChaveSenha, 0x3C) + "\r\n");
+    dir.Write("sistema_qel.ini",
+              "[ip]\r\nlocal=" + Bytes(host) + ":" + QByteArray::number(endpoint.Port) +
+                  "\r\ndatabase=" + Bytes(endpoint.Database) + "\r\nusuario=" + Bytes(endpoint.User) +
+                  "\r\nsenha=" + Embaralhar(Bytes(endpoint.Password), DeploySettings::ChaveSenha, 0x3C) + "\r\n");
     try {
         TDao::CriarConexao("ip");
         QFAIL("connected");

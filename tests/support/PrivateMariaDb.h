@@ -43,7 +43,7 @@ public:
     std::string AdminUser() const { return Value("AMV_DB_ADMIN_USER"); }
     std::string AdminPassword() const { return Value("AMV_DB_ADMIN_PASSWORD"); }
     pid_t Pid() const;
-    std::string TlsCaFile() const { return Value("AMV_DB_TLS_CA"); }            // with TLS only
+    std::string TlsCaFile() const { return Value("AMV_DB_TLS_CA"); }                // with TLS only
     std::string TlsFingerprint() const { return Value("AMV_DB_TLS_FINGERPRINT"); }  // SHA-1, "AB:CD:..."
     std::string Dir() const;  // the server's folder (data, socket, log, env)
 

@@ -39,7 +39,7 @@ struct WorkbookModel {
             if (!Writer && sheet->WrittenThrough() > 0)
                 throw EOleError("The workbook went to its file as it was filled: it cannot be written again");
         const std::unique_ptr<XlsxWriter> writer = Writer ? std::move(Writer)
-                                                           : std::make_unique<XlsxWriter>(Sheets, Folder());
+                                                          : std::make_unique<XlsxWriter>(Sheets, Folder());
         FullName = writer->Complete(name, flush);
         return FullName;
     }
@@ -93,8 +93,7 @@ public:
         const auto putValue = [this](Variant v) {
             if (v.VarType() == varArray && v.AsArray().HasUnreadRows())
                 workbook_->OpenWriter().WriteRows(*sheet_, rect_, v.AsArray());
-            else
-                sheet_->PutValue(rect_, std::move(v));
+            else sheet_->PutValue(rect_, std::move(v));
         };
         AddMember("Value", value, putValue);
         AddMember("Value2", value, putValue);
@@ -191,8 +190,8 @@ private:
         CellRect rect = Corner(args[0]);
         if (args.size() == 2) {
             const CellRect other = Corner(args[1]);
-            rect = {std::min(rect.Top, other.Top), std::min(rect.Left, other.Left),
-                    std::max(rect.Bottom, other.Bottom), std::max(rect.Right, other.Right)};
+            rect = {std::min(rect.Top, other.Top), std::min(rect.Left, other.Left), std::max(rect.Bottom, other.Bottom),
+                    std::max(rect.Right, other.Right)};
         }
         return Object<RangeObject>(workbook_, sheet_, rect);
     }
@@ -234,7 +233,8 @@ private:
 
 class WorkbooksObject : public DispatchObject {
 public:
-    explicit WorkbooksObject(std::shared_ptr<ApplicationModel> app) : DispatchObject("Workbooks"), app_(std::move(app)) {
+    explicit WorkbooksObject(std::shared_ptr<ApplicationModel> app)
+        : DispatchObject("Workbooks"), app_(std::move(app)) {
         AddMember("Add", [this](Args&) {
             app_->Workbooks.push_back(std::make_shared<WorkbookModel>(app_->Folder));
             return Object<WorkbookObject>(app_->Workbooks.back());
@@ -294,10 +294,12 @@ std::string KeepInWorkbookFolder(WorkbookModel& workbook, const std::function<st
     ScopeGuard removeFile([&] {
         if (!path.empty()) std::remove(path.c_str());
     });
-    workbook.WriteFile([&] {
-        path = CreateNewFile(WorkbookFolder(), stem(), "xlsx");
-        return path;
-    }, XlsxWriter::ToDisk);
+    workbook.WriteFile(
+        [&] {
+            path = CreateNewFile(WorkbookFolder(), stem(), "xlsx");
+            return path;
+        },
+        XlsxWriter::ToDisk);
     SyncFile(path);
     removeFile.Dismiss();
     return path;

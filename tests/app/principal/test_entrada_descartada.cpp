@@ -40,12 +40,11 @@ private slots:
             } else {
                 const QPointF centro = QRectF(janela->btnFechar->rect()).center();
                 for (const QEvent::Type tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-                    QCoreApplication::postEvent(janela->btnFechar,
-                                                new QMouseEvent(tipo, centro, janela->btnFechar->mapToGlobal(centro),
-                                                                Qt::LeftButton, tipo == QEvent::MouseButtonPress
-                                                                                    ? Qt::LeftButton
-                                                                                    : Qt::NoButton,
-                                                                Qt::NoModifier));
+                    QCoreApplication::postEvent(
+                        janela->btnFechar,
+                        new QMouseEvent(tipo, centro, janela->btnFechar->mapToGlobal(centro), Qt::LeftButton,
+                                        tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                        Qt::NoModifier));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             ::kill(servidor, SIGCONT);

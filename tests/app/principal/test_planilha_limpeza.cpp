@@ -45,8 +45,11 @@ class TestPlanilhaLimpeza : public QObject {
 
     int64_t Registrar(std::vector<TRowValues> produtos) const {
         TMyQuery copia;
-        copia.OpenRows({{"produto_id", ftInteger}, {"barras", ftString}, {"descricao", ftString},
-                        {"msgvenda", ftMemo}, {"lojas_leram", ftString}},
+        copia.OpenRows({{"produto_id", ftInteger},
+                        {"barras", ftString},
+                        {"descricao", ftString},
+                        {"msgvenda", ftMemo},
+                        {"lojas_leram", ftString}},
                        std::move(produtos));
         TJornalLimpezas jornal(Diario().toStdString());
         TLimpeza limpeza;
@@ -157,9 +160,10 @@ private slots:
         QTest::addColumn<bool>("pastaTomada");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("no such clearing") << "7" << false << "Não há limpeza número 7 em ";
-        QTest::newRow("clearing without products") << "2" << false
-                                                   << "A limpeza 2 não guardou nenhum produto: nenhuma planilha foi gravada.";
-        QTest::newRow("folder name taken by a file") << "1" << true << "A planilha da limpeza 1 não foi gravada: A pasta das planilhas";
+        QTest::newRow("clearing without products")
+            << "2" << false << "A limpeza 2 não guardou nenhum produto: nenhuma planilha foi gravada.";
+        QTest::newRow("folder name taken by a file")
+            << "1" << true << "A planilha da limpeza 1 não foi gravada: A pasta das planilhas";
     }
     void nadaGravado() {
         QFETCH(QString, numero);

@@ -42,12 +42,12 @@ std::string Greeting(const std::string& metodo) {
     std::string g;
     g += '\x0a';
     g += std::string("5.7.44-falso") + '\0';
-    g += std::string("\x07\x00\x00\x00", 4);        // connection id
+    g += std::string("\x07\x00\x00\x00", 4);  // connection id
     g += kNonce.substr(0, 8);
     g += '\0';
     g += Le16(caps & 0xffff);
-    g += '\x21';                                    // utf8
-    g += Le16(0x0002);                              // autocommit
+    g += '\x21';        // utf8
+    g += Le16(0x0002);  // autocommit
     g += Le16(static_cast<uint16_t>(caps >> 16));
     g += static_cast<char>(21);
     g += std::string(10, '\0');
@@ -217,11 +217,18 @@ private slots:
         QTest::addColumn<QString>("saudacao");
         QTest::addColumn<QString>("troca");
         QTest::addColumn<QString>("pedido");
-        QTest::newRow("clear password in the greeting") << "mysql_clear_password" << "" << "mysql_clear_password";
-        QTest::newRow("switch to clear password") << "mysql_native_password" << "mysql_clear_password"
+        QTest::newRow("clear password in the greeting") << "mysql_clear_password"
+                                                        << ""
+                                                        << "mysql_clear_password";
+        QTest::newRow("switch to clear password") << "mysql_native_password"
+                                                  << "mysql_clear_password"
                                                   << "mysql_clear_password";
-        QTest::newRow("switch to dialog") << "mysql_native_password" << "dialog" << "dialog";
-        QTest::newRow("MySQL 8 greeting, switch to dialog") << "caching_sha2_password" << "dialog" << "dialog";
+        QTest::newRow("switch to dialog") << "mysql_native_password"
+                                          << "dialog"
+                                          << "dialog";
+        QTest::newRow("MySQL 8 greeting, switch to dialog") << "caching_sha2_password"
+                                                            << "dialog"
+                                                            << "dialog";
     }
     void metodoRecusadoNomeado() {
         QFETCH(QString, saudacao);

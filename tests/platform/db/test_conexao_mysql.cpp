@@ -59,10 +59,18 @@ private slots:
         QTest::addColumn<QString>("versao");
         QTest::addColumn<QString>("metodo");
         QTest::addColumn<QString>("usado");
-        QTest::newRow("MySQL 8.0") << "8.0.36" << "caching_sha2_password" << "mysql_native_password";
-        QTest::newRow("MySQL 8.4") << "8.4.3" << "caching_sha2_password" << "mysql_native_password";
-        QTest::newRow("MySQL 5.7") << "5.7.44" << "mysql_native_password" << "";
-        QTest::newRow("MySQL 5.5") << "5.5.62" << "mysql_native_password" << "";
+        QTest::newRow("MySQL 8.0") << "8.0.36"
+                                   << "caching_sha2_password"
+                                   << "mysql_native_password";
+        QTest::newRow("MySQL 8.4") << "8.4.3"
+                                   << "caching_sha2_password"
+                                   << "mysql_native_password";
+        QTest::newRow("MySQL 5.7") << "5.7.44"
+                                   << "mysql_native_password"
+                                   << "";
+        QTest::newRow("MySQL 5.5") << "5.5.62"
+                                   << "mysql_native_password"
+                                   << "";
     }
     void entraPelaFrente() {
         QFETCH(QString, versao);
@@ -103,9 +111,8 @@ private slots:
             });
         } else {
             ConectarEm(c, *db_, porta);
-            erro = caso == "variável desconhecida"
-                       ? ErroDe([&] { Primeira(c, "SELECT @@variavel_que_nao_existe"); })
-                       : ErroDe([&] { c.CheckStatementSize(100'000'000); });
+            erro = caso == "variável desconhecida" ? ErroDe([&] { Primeira(c, "SELECT @@variavel_que_nao_existe"); })
+                                                   : ErroDe([&] { c.CheckStatementSize(100'000'000); });
         }
         const std::string servidor = pelaFrente ? "\nServidor: MySQL 8.0.36." : "\nServidor: MariaDB 10.";
         QVERIFY2(erro.find(servidor) != std::string::npos, erro.c_str());
