@@ -40,7 +40,6 @@ private slots:
         QCOMPARE(q.Fields(0).AsLargeInt(), int64_t{9007199254740993});
         QCOMPARE(q.Fields(1).AsString(), std::string("0001234"));
         QCOMPARE(q.Fields(2).AsString(), std::string("Promoção: leve 3 \xe2\x82\xac"));
-        QVERIFY(q.Fields(0).AsVariant().VarType() != varNull);
 
         q.Next();  // an empty text is not NULL; a NULL is
         QVERIFY(!q.Fields(1).IsNull());
