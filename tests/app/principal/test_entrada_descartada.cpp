@@ -4,7 +4,9 @@
 // wait does not close the window afterwards, not even while the list then
 // loads with the window answering again.
 
+#include <QInputDevice>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QtTest>
 #include <csignal>
 #include <thread>
@@ -29,6 +31,10 @@ private slots:
         QFETCH(QString, entrada);
         JanelaDeTeste t(IniDaLoja(*db));
         TFPrincipal* janela = t.janela.get();
+        // The events below are made on another thread: their devices are
+        // made here first, so that they belong to the application's thread.
+        QPointingDevice::primaryPointingDevice();
+        QInputDevice::primaryKeyboard();
         const pid_t servidor = db->Pid();
         ::kill(servidor, SIGSTOP);  // the log-in waits for the greeting
         const auto degelar = qScopeGuard([servidor] { ::kill(servidor, SIGCONT); });
