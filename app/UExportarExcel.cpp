@@ -119,14 +119,31 @@ void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vect
     planilha.Call("Columns").Call("Autofit");
 }
 
+// A new workbook, made active; its sheet.
+Variant NovaPlanilha(const Variant& excel) {
+    const Variant pastas = excel.Call("Workbooks");
+    pastas.Call("Add");
+    return excel.Call("ActiveSheet");
+}
+
+void PreencherEMostrar(const Variant& excel, const Variant& planilha, const TColunas& colunas, TMyQuery& dados,
+                       const TProgressoExportacao& progresso) {
+    PreencherPlanilha(planilha, dados, ColunasExportadas(colunas, dados, true), progresso);
+    dados.First();
+    excel.Put("Visible", true);
+}
+
 }  // namespace
+
+void ExportarParaExcelEm(const Variant& excel, const TColunas& colunas, TMyQuery& dados,
+                         const TProgressoExportacao& progresso) {
+    PreencherEMostrar(excel, NovaPlanilha(excel), colunas, dados, progresso);
+}
 
 bool ExportarParaExcel(const TColunas& colunas, TMyQuery* dados, const TProgressoExportacao& progresso) {
     ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
     const Variant excel = CreateOleObject("Excel.Application");
-    const Variant pastas = excel.Call("Workbooks");
-    pastas.Call("Add");
-    const Variant planilha = excel.Call("ActiveSheet");
+    const Variant planilha = NovaPlanilha(excel);
 
     try {
         Screen::SetCursor(crHourGlass);
@@ -134,9 +151,7 @@ bool ExportarParaExcel(const TColunas& colunas, TMyQuery* dados, const TProgress
             MensagemInformacao("Não há dados para serem exportados.");
             return true;
         }
-        PreencherPlanilha(planilha, *dados, ColunasExportadas(colunas, *dados, true), progresso);
-        dados->First();
-        excel.Put("Visible", true);
+        PreencherEMostrar(excel, planilha, colunas, *dados, progresso);
         return true;
     } catch (const std::exception& erro) {
         if (dados) dados->First();

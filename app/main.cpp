@@ -33,7 +33,8 @@ constexpr ModoNomeado MODOS[] = {
 };
 
 void ImprimirUso(std::ostream& saida) {
-    saida << "Uso: apagar-mensagem-venda [--verificar | --restaurar [N [--mostrar]] | --version | --help]\n"
+    saida << "Uso: apagar-mensagem-venda [--verificar | --restaurar [N [--de-novo | --mostrar | --planilha]] |"
+             " --version | --help]\n"
              "\n"
              "Sem opção, abre a janela de " AMV_APPLICATION_TITLE
              " (precisa da área de trabalho gráfica).\n"
@@ -41,7 +42,11 @@ void ImprimirUso(std::ostream& saida) {
              "  --verificar            confere os arquivos de configuração, a conexão, o servidor e a lista\n"
              "  --restaurar            mostra as limpezas guardadas no diário, da mais nova à mais antiga\n"
              "  --restaurar N          devolve ao banco as mensagens que a limpeza número N apagou\n"
+             "  --restaurar N --de-novo  devolve de novo uma limpeza já restaurada\n"
              "  --restaurar N --mostrar  mostra o que a limpeza N devolveria, sem alterar nada\n"
+             "  --restaurar N --planilha grava o que a limpeza N apagou numa planilha .xlsx na pasta\n"
+             "                         \"Apagar Mensagem na Venda\" dos documentos, sem abrir janela, e\n"
+             "                         mostra o caminho dela (pode vir junto com --mostrar)\n"
              "  --version              mostra a versão do programa\n"
              "  --help, -h, --ajuda    mostra esta ajuda\n"
              "\n"

@@ -247,6 +247,16 @@ private:
 enum class TDataEvent { DataSetChanged, RecordChanged, Destroying };
 using TDataEventHandler = std::function<void(TDataEvent)>;
 
+// A field of a data set whose rows come from elsewhere (TMyQuery::OpenRows).
+struct TFieldDesc {
+    std::string Name;
+    TFieldType Type = ftString;
+    int Decimals = 0;
+};
+// One row of such a data set: each field's value as a server sends it
+// (text, numbers and dates in their SQL spelling), nullopt for NULL.
+using TRowValues = std::vector<std::optional<std::string>>;
+
 // A buffered result set: every row is fetched when the query opens.
 class TMyQuery {
 public:
@@ -261,6 +271,13 @@ public:
 
     // Opening raises EMyError with the server's errno and message.
     void Open();
+    // Opens the data set on rows it holds itself instead of a server's
+    // result (a copy kept elsewhere, read back): the fields as described,
+    // the rows as given. It then reads, moves, converts and tells its
+    // controls as an opened query does; Close lets the rows go.
+    // EDatabaseError when it is open already or a row's width is not the
+    // number of fields.
+    void OpenRows(const std::vector<TFieldDesc>& fields, std::vector<TRowValues> rows);
     void Close();
     bool Active() const;
 
@@ -299,6 +316,9 @@ public:
 private:
     friend class TField;
     const char* Cell(int recNo, int fieldIndex, size_t* length) const;
+    std::vector<unsigned> DateFields() const;
+    void AddRow(char** row, const unsigned long* lengths, const std::vector<unsigned>& dates);
+    void Opened();
     void MoveTo(int recNo, bool atEnd);
     void Notify(TDataEvent event);
 
