@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "app/ModosLinhaDeComando.h"
+#include "app/UPlanilhaDaLimpeza.h"
 #include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
 #include "data/URestaurarLimpeza.h"
@@ -15,6 +16,7 @@ struct TPedido {
     int64_t Numero = 0;
     bool DeNovo = false;
     bool Mostrar = false;
+    bool Planilha = false;
 };
 
 std::string Preencher(std::string texto, size_t largura) {
@@ -73,19 +75,41 @@ void Listar(std::ostream& saida) {
 
 std::string Texto(const std::optional<std::string>& valor) { return valor ? *valor : "NULL"; }
 
-int Mostrar(TJornalLimpezas& jornal, int64_t numero, std::ostream& saida, std::ostream& erros) {
+void ImprimirProdutos(const std::vector<TProdutoLimpo>& produtos, std::ostream& saida) {
+    saida << "produto_id\tbarras\tdescricao\tmsgvenda\n";
+    for (const TProdutoLimpo& p : produtos)
+        saida << p.ProdutoId << "\t" << Texto(p.Barras) << "\t" << Texto(p.Descricao) << "\t" << Texto(p.MsgVenda)
+              << "\n";
+}
+
+// The copy of clearing N, printed (--mostrar) and/or written to a workbook
+// (--planilha); the journal only read.
+int Mostrar(TJornalLimpezas& jornal, const TPedido& pedido, std::ostream& saida, std::ostream& erros) {
+    const int64_t numero = pedido.Numero;
     const std::optional<TLimpeza> limpeza = jornal.Limpeza(numero);
     if (!limpeza) {
         erros << "Não há limpeza número " << numero << " em " << jornal.Caminho() << ".\n";
         return kNadaMudou;
     }
-    saida << "Limpeza " << numero << " (" << limpeza->Momento << ", " << limpeza->Usuario << ", "
-          << limpeza->Banco << "@" << limpeza->Servidor << ", " << limpeza->Estado << "): " << limpeza->Produtos
-          << " produto(s)\n";
-    saida << "produto_id\tbarras\tdescricao\tmsgvenda\n";
-    for (const TProdutoLimpo& p : jornal.Produtos(numero))
-        saida << p.ProdutoId << "\t" << Texto(p.Barras) << "\t" << Texto(p.Descricao) << "\t" << Texto(p.MsgVenda)
-              << "\n";
+    saida << "Limpeza " << numero << " (" << limpeza->Momento << ", " << limpeza->Usuario << ", " << limpeza->Banco
+          << "@" << limpeza->Servidor << ", " << limpeza->Estado << "): " << limpeza->Produtos << " produto(s)\n";
+    const std::vector<TProdutoLimpo> produtos = jornal.Produtos(numero);
+    if (pedido.Mostrar) ImprimirProdutos(produtos, saida);
+    if (!pedido.Planilha) return kFeito;
+    if (produtos.empty()) {
+        erros << "A limpeza " << numero << " não guardou nenhum produto: nenhuma planilha foi gravada.\n";
+        return kNadaMudou;
+    }
+    saida.flush();
+    std::string arquivo;
+    try {
+        arquivo = GravarPlanilhaDaLimpeza(numero, produtos);
+    } catch (const std::exception& erro) {
+        erros << "A planilha da limpeza " << numero << " não foi gravada: " << erro.what()
+              << "\nConfira a pasta de documentos do usuário e o espaço em disco, e tente de novo.\n";
+        return kNadaMudou;
+    }
+    saida << "Planilha gravada: " << arquivo << "\n";
     return kFeito;
 }
 
@@ -104,14 +128,23 @@ bool LerNumero(const std::string& texto, int64_t& numero) {
     return numero > 0;
 }
 
-// [N [--de-novo | --mostrar]]
+bool* OpcaoDoPedido(const std::string& nome, TPedido& pedido) {
+    if (nome == "--de-novo") return &pedido.DeNovo;
+    if (nome == "--mostrar") return &pedido.Mostrar;
+    if (nome == "--planilha") return &pedido.Planilha;
+    return nullptr;
+}
+
+// [N [--de-novo | --mostrar | --planilha | --mostrar --planilha]], in any order, each once.
 bool LerPedido(const ArgumentosModo& argumentos, TPedido& pedido) {
     if (argumentos.empty()) return true;
-    if (argumentos.size() > 2 || !LerNumero(argumentos[0], pedido.Numero)) return false;
-    if (argumentos.size() == 1) return true;
-    pedido.DeNovo = argumentos[1] == "--de-novo";
-    pedido.Mostrar = argumentos[1] == "--mostrar";
-    return pedido.DeNovo || pedido.Mostrar;
+    if (argumentos.size() > 3 || !LerNumero(argumentos[0], pedido.Numero)) return false;
+    for (size_t i = 1; i < argumentos.size(); ++i) {
+        bool* opcao = OpcaoDoPedido(argumentos[i], pedido);
+        if (!opcao || *opcao) return false;
+        *opcao = true;
+    }
+    return !pedido.DeNovo || argumentos.size() == 2;
 }
 
 }  // namespace
@@ -119,7 +152,8 @@ bool LerPedido(const ArgumentosModo& argumentos, TPedido& pedido) {
 int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros) {
     TPedido pedido;
     if (!LerPedido(argumentos, pedido)) {
-        erros << "Uso: apagar-mensagem-venda --restaurar [número da limpeza [--de-novo | --mostrar]]\n";
+        erros << "Uso: apagar-mensagem-venda --restaurar [número da limpeza [--de-novo | --mostrar | --planilha]]\n"
+                 "(--mostrar e --planilha podem vir juntas.)\n";
         return kUso;
     }
     try {
@@ -128,15 +162,17 @@ int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
             return kFeito;
         }
         const std::string caminho = TJornalLimpezas::CaminhoPadrao();
+        const bool somenteLer = pedido.Mostrar || pedido.Planilha;
         const auto jornal = TJornalLimpezas::Abrir(
-            pedido.Mostrar ? TJornalLimpezas::TModo::Ler : TJornalLimpezas::TModo::Usar, caminho);
+            somenteLer ? TJornalLimpezas::TModo::Ler : TJornalLimpezas::TModo::Usar, caminho);
         if (!jornal) {
             erros << "Não há diário de limpezas em " << caminho << ": nenhuma limpeza foi feita neste computador"
                   << " por este programa. Nada foi alterado.\n";
             return kNadaMudou;
         }
-        if (pedido.Mostrar) return Mostrar(*jornal, pedido.Numero, saida, erros);
-        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty()) erros << "Aviso: " << aviso << "\n";
+        if (somenteLer) return Mostrar(*jornal, pedido, saida, erros);
+        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty())
+            erros << "Aviso: " << aviso << "\n";
         return Restaurar(*jornal, pedido, saida, erros);
     } catch (const std::exception& erro) {
         erros << erro.what() << "\n";

@@ -34,8 +34,8 @@ int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
         erros << "--verificar não recebe argumentos.\n";
         return 2;
     }
-    const std::vector<TAchado> achados =
-        TVerificacao::Executar([&saida](const TAchado& achado) { Imprimir(achado, saida); });
+    const std::vector<TAchado> achados = TVerificacao::Executar(
+        [&saida](const TAchado& achado) { Imprimir(achado, saida); });
     const bool pode = TVerificacao::PodeTrabalhar(achados);
     saida << (pode ? "O programa pode trabalhar com estas configurações.\n"
                    : "O programa NÃO pode trabalhar com estas configurações: veja as linhas ERRO acima.\n");

@@ -20,6 +20,7 @@ int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
 // --restaurar: the journal's clearings, newest first; --restaurar N puts
 // clearing N back into the database of the settings files (--de-novo: a
 // clearing restored already, again); --restaurar N --mostrar prints its
-// products. Exit status: 0 done, 1 nothing changed (refused or failed), 2
+// products, --planilha writes them to a workbook in the documents folder
+// (no viewer is opened) and prints its path. Exit status: 0 done, 1 nothing changed (refused or failed), 2
 // wrong arguments, 3 the store restored but the journal not marked.
 int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros);

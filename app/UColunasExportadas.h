@@ -24,8 +24,7 @@ struct TColunaExportada {
 
 // The visible columns in description order, each with its field of the
 // data set; with somenteComCampo, only those bound to a field.
-inline std::vector<TColunaExportada> ColunasExportadas(const TColunas& colunas, TMyQuery& dados,
-                                                       bool somenteComCampo) {
+inline std::vector<TColunaExportada> ColunasExportadas(const TColunas& colunas, TMyQuery& dados, bool somenteComCampo) {
     std::vector<TColunaExportada> exportadas;
     for (const TColumnDef& coluna : colunas) {
         TField* campo = dados.Active() ? dados.FindField(coluna.FieldName) : nullptr;
@@ -40,10 +39,8 @@ inline bool SemDados(const TMyQuery* dados) { return !dados || !dados->Active() 
 // The columns of the product list (AbrirListaProdutos), as the window's grid shows them.
 inline TColunas ColunasDaListaDeProdutos() {
     return {
-        {"produto_id", "Produto ID", 78, true},
-        {"barras", "Código de Barras", 104, true},
-        {"descricao", "Descrição do Produto", 341, true},
-        {"msgvenda", "Msg. Venda Qel", 179, true},
+        {"produto_id", "Produto ID", 78, true},           {"barras", "Código de Barras", 104, true},
+        {"descricao", "Descrição do Produto", 341, true}, {"msgvenda", "Msg. Venda Qel", 179, true},
         {"msgvendavexo", "Msg. Venda Vexo", 170, true},
     };
 }

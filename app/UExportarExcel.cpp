@@ -46,8 +46,12 @@ class TLinhasDaLista {
 public:
     TLinhasDaLista(TMyQuery& dados, const std::vector<TColunaExportada>& colunas, const TProgressoExportacao& progresso,
                    std::shared_ptr<const bool> aberta)
-        : dados_(dados), colunas_(colunas), progresso_(progresso), aberta_(std::move(aberta)),
-          total_(dados.RecordCount()), separador_(SeparadorDeData()) {}
+        : dados_(dados),
+          colunas_(colunas),
+          progresso_(progresso),
+          aberta_(std::move(aberta)),
+          total_(dados.RecordCount()),
+          separador_(SeparadorDeData()) {}
 
     void operator()(int32_t linha, std::vector<Variant>& celulas) const {
         // Rows asked once the export is over (an array kept past the put) are refused.
@@ -88,12 +92,9 @@ void FormatarColunas(const Variant& planilha, const std::vector<TColunaExportada
         std::string intervalo = Endereco(planilha, 2, coluna);  // the first cell's address is asked first
         intervalo += ":" + Endereco(planilha, n + 1, coluna);
         const TFieldType tipo = colunas[j].Campo->DataType();
-        if (CampoDecimal(tipo))
-            planilha.Get("Range", {intervalo}).Put("NumberFormat", "#,##0.00");
-        else if (CampoDataHora(tipo))
-            planilha.Get("Range", {intervalo}).Put("HorizontalAlignment", int32_t{-4152});
-        else if (CampoTexto(tipo))
-            planilha.Get("Range", {intervalo}).Put("NumberFormat", "@");
+        if (CampoDecimal(tipo)) planilha.Get("Range", {intervalo}).Put("NumberFormat", "#,##0.00");
+        else if (CampoDataHora(tipo)) planilha.Get("Range", {intervalo}).Put("HorizontalAlignment", int32_t{-4152});
+        else if (CampoTexto(tipo)) planilha.Get("Range", {intervalo}).Put("NumberFormat", "@");
     }
 }
 
@@ -118,14 +119,31 @@ void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vect
     planilha.Call("Columns").Call("Autofit");
 }
 
+// A new workbook, made active; its sheet.
+Variant NovaPlanilha(const Variant& excel) {
+    const Variant pastas = excel.Call("Workbooks");
+    pastas.Call("Add");
+    return excel.Call("ActiveSheet");
+}
+
+void PreencherEMostrar(const Variant& excel, const Variant& planilha, const TColunas& colunas, TMyQuery& dados,
+                       const TProgressoExportacao& progresso) {
+    PreencherPlanilha(planilha, dados, ColunasExportadas(colunas, dados, true), progresso);
+    dados.First();
+    excel.Put("Visible", true);
+}
+
 }  // namespace
+
+void ExportarParaExcelEm(const Variant& excel, const TColunas& colunas, TMyQuery& dados,
+                         const TProgressoExportacao& progresso) {
+    PreencherEMostrar(excel, NovaPlanilha(excel), colunas, dados, progresso);
+}
 
 bool ExportarParaExcel(const TColunas& colunas, TMyQuery* dados, const TProgressoExportacao& progresso) {
     ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
     const Variant excel = CreateOleObject("Excel.Application");
-    const Variant pastas = excel.Call("Workbooks");
-    pastas.Call("Add");
-    const Variant planilha = excel.Call("ActiveSheet");
+    const Variant planilha = NovaPlanilha(excel);
 
     try {
         Screen::SetCursor(crHourGlass);
@@ -133,9 +151,7 @@ bool ExportarParaExcel(const TColunas& colunas, TMyQuery* dados, const TProgress
             MensagemInformacao("Não há dados para serem exportados.");
             return true;
         }
-        PreencherPlanilha(planilha, *dados, ColunasExportadas(colunas, *dados, true), progresso);
-        dados->First();
-        excel.Put("Visible", true);
+        PreencherEMostrar(excel, planilha, colunas, *dados, progresso);
         return true;
     } catch (const std::exception& erro) {
         if (dados) dados->First();

@@ -43,9 +43,7 @@ void PreencherDados(VarArray& dadosPlanilha, TMyQuery& dados, const std::vector<
                     const TProgressoExportacao& progresso) {
     const VarArray::Bound limites{0, static_cast<int32_t>(colunas.size()) - 1};
     VarArray linha({limites});
-    const auto guardar = [&](int32_t elemento) {
-        dadosPlanilha(elemento) = std::exchange(linha, VarArray({limites}));
-    };
+    const auto guardar = [&](int32_t elemento) { dadosPlanilha(elemento) = std::exchange(linha, VarArray({limites})); };
     for (size_t j = 0; j < colunas.size(); ++j) linha(static_cast<int32_t>(j)) = colunas[j].Coluna->Caption;
     const int32_t total = dados.RecordCount();
     guardar(0);
@@ -202,7 +200,9 @@ bool ExportarParaOffice(const TColunas& colunas, TMyQuery* dados, const TProgres
             PreencherDocumento(office, *dados, ColunasExportadas(colunas, *dados, false), progresso);
             dados->First();
         }
-        office.Documento.Call("getCurrentController").Call("getFrame").Call("getContainerWindow")
+        office.Documento.Call("getCurrentController")
+            .Call("getFrame")
+            .Call("getContainerWindow")
             .Call("setVisible", {true});
         return true;
     } catch (const std::exception& erro) {

@@ -88,18 +88,20 @@ void TFPrincipal::CriarControles() {
     dbgProdutos->SetTitleColors(QColor(0, 64, 128), Qt::white);
     CriarColunas();
 
-    btnApagarMensagem = Botao(this, "Apagar mensagens (F3)", {664, 375, 151, 26});
-    btnFechar = Botao(this, "Fechar (Esc)", {819, 375, 86, 26});
-    btnExport = Botao(this, "Exportar para Excel", {509, 376, 151, 25});
-    // In the free space left of the export, in line with it.
-    btnRestaurarLimpeza = Botao(this, "Restaurar limpeza...", {354, 376, 151, 25});
+    // The three buttons of old, in their order, moved left by the width of
+    // the undo (and a gap), which stands to their right at the window's edge.
+    btnApagarMensagem = Botao(this, "Apagar mensagens (F3)", {509, 375, 151, 26});
+    btnFechar = Botao(this, "Fechar (Esc)", {664, 375, 86, 26});
+    btnExport = Botao(this, "Exportar para Excel", {354, 376, 151, 25});
+    btnRestaurarLimpeza = Botao(this, "Restaurar limpeza...", {754, 376, 151, 25});
     btnRestaurarLimpeza->setToolTip(QStringLiteral("Desfaz uma limpeza de mensagens deste banco (F5)"));
     setTabOrder(dbgProdutos, btnApagarMensagem);
     setTabOrder(btnApagarMensagem, btnFechar);
     setTabOrder(btnFechar, btnExport);
     setTabOrder(btnExport, btnRestaurarLimpeza);
 
-    connect(btnApagarMensagem, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnApagarMensagemClick(); }); });
+    connect(btnApagarMensagem, &QPushButton::clicked, this,
+            [this] { HandleEvent([this] { btnApagarMensagemClick(); }); });
     connect(btnFechar, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnFecharClick(); }); });
     connect(btnExport, &QPushButton::clicked, this, [this] { HandleEvent([this] { btnExportClick(); }); });
     connect(btnRestaurarLimpeza, &QPushButton::clicked, this,
@@ -137,7 +139,8 @@ bool TFPrincipal::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     auto* alvo = static_cast<QWidget*>(watched);
     if (alvo->window() != this) return false;
-    const bool propagada = event == FUltimaTecla && FUltimoAlvo && alvo != FUltimoAlvo && alvo->isAncestorOf(FUltimoAlvo);
+    const bool propagada = event == FUltimaTecla && FUltimoAlvo && alvo != FUltimoAlvo &&
+                           alvo->isAncestorOf(FUltimoAlvo);
     if (propagada) return false;
     FUltimaTecla = event;
     FUltimoAlvo = alvo;

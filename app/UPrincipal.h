@@ -57,7 +57,7 @@ private:
     void CarregarProdutos();
     void LiberarLista();
     bool ApagarMensagens();  // true once the store committed the clearing
-    bool ExportarGrade();  // false when an export started and failed
+    bool ExportarGrade();    // false when an export started and failed
     // Below the grid while an export runs long: how far it is.
     void MostrarProgressoExportacao(int32_t feitos, int32_t total);
 

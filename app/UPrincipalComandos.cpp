@@ -79,8 +79,10 @@ namespace {
 
 // Every product was cleared; only the journal's note that it was is missing.
 void AvisarLimpezaNaoMarcada(const TResultadoLimpeza& limpeza) {
-    MensagemAviso(limpeza.AvisoDaMarca + "\r\nSe precisar desfazer esta limpeza, use \"Restaurar limpeza...\" e"
-                  " escolha a limpeza " + std::to_string(limpeza.Numero) + ".");
+    MensagemAviso(limpeza.AvisoDaMarca +
+                  "\r\nSe precisar desfazer esta limpeza, use \"Restaurar limpeza...\" e"
+                  " escolha a limpeza " +
+                  std::to_string(limpeza.Numero) + ".");
 }
 
 }  // namespace
@@ -114,7 +116,8 @@ bool TFPrincipal::ApagarMensagens() {
         MensagemInformacao("Todas as mensagens foram apagadas com sucesso.");
         if (!limpeza.AvisoDaMarca.empty()) AvisarLimpezaNaoMarcada(limpeza);
     } catch (const std::exception& erro) {
-        MensagemErro(std::string("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ") + erro.what());
+        MensagemErro(std::string("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ") +
+                     erro.what());
         return false;
     }
     return true;
@@ -122,8 +125,9 @@ bool TFPrincipal::ApagarMensagens() {
 
 void TFPrincipal::btnRestaurarLimpezaClick() {
     if (!FConexao) {
-        MensagemInformacao("Sem conexão com o banco de dados não há como restaurar uma limpeza.\r\n"
-                           "Verifique as configurações de conexão e abra o programa de novo.");
+        MensagemInformacao(
+            "Sem conexão com o banco de dados não há como restaurar uma limpeza.\r\n"
+            "Verifique as configurações de conexão e abra o programa de novo.");
         return;
     }
     TFRestaurar dialogo(*FConexao, this);

@@ -113,14 +113,15 @@ void TFRestaurar::CarregarLimpezas() {
     const std::string banco = FConexao.Database + " em " + ServidorDaConexao(FConexao);
     lblLimpezas->setText(QString::fromStdString(
         FLimpezas.empty() ? "Nenhuma limpeza do banco " + banco + " está guardada no diário de limpezas."
-                          : "Limpezas do banco " + banco + ", a mais recente primeiro. Escolha uma e clique em"
-                            " \"Restaurar\" para devolver as mensagens que ela apagou."));
+                          : "Limpezas do banco " + banco +
+                                ", a mais recente primeiro. Escolha uma e clique em"
+                                " \"Restaurar\" para devolver as mensagens que ela apagou."));
     if (!FLimpezas.empty()) grdLimpezas->selectRow(linhaEscolhida);
     btnRestaurar->setEnabled(NumeroEscolhido() != 0);
 }
 
 std::vector<TLimpeza> TFRestaurar::LimpezasDestaLoja() {
-    if (!FJornal) return {};  // no clearing was ever made on this computer
+    if (!FJornal) return {};          // no clearing was ever made on this computer
     TDao::GarantirConexao(FConexao);  // the server may have dropped it while the window sat idle
     // A record left "não aplicada" is shown as the database says it went.
     const std::map<int64_t, std::string> reais = ConferirLimpezasPendentes(FConexao, *FJornal);

@@ -43,6 +43,6 @@ private:
 
     TMyConnection& FConexao;
     std::unique_ptr<TJornalLimpezas> FJornal;  // none when no clearing was ever made here
-    std::vector<TLimpeza> FLimpezas;  // as listed, newest first
+    std::vector<TLimpeza> FLimpezas;           // as listed, newest first
     std::vector<int64_t> FNumeros;
 };

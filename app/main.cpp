@@ -28,19 +28,25 @@ int ModoAjuda(const ArgumentosModo&, std::ostream& saida, std::ostream&);
 
 // Every command-line mode; without an argument the program opens its window.
 constexpr ModoNomeado MODOS[] = {
-    {"--version", ModoVersao}, {"--verificar", ModoVerificar}, {"--restaurar", ModoRestaurar},
-    {"--help", ModoAjuda},     {"-h", ModoAjuda},              {"--ajuda", ModoAjuda},
+    {"--version", ModoVersao}, {"--verificar", ModoVerificar}, {"--restaurar", ModoRestaurar}, {"--help", ModoAjuda},
+    {"-h", ModoAjuda},         {"--ajuda", ModoAjuda},
 };
 
 void ImprimirUso(std::ostream& saida) {
-    saida << "Uso: apagar-mensagem-venda [--verificar | --restaurar [N [--mostrar]] | --version | --help]\n"
+    saida << "Uso: apagar-mensagem-venda [--verificar | --restaurar [N [--de-novo | --mostrar | --planilha]] |"
+             " --version | --help]\n"
              "\n"
-             "Sem opção, abre a janela de " AMV_APPLICATION_TITLE " (precisa da área de trabalho gráfica).\n"
+             "Sem opção, abre a janela de " AMV_APPLICATION_TITLE
+             " (precisa da área de trabalho gráfica).\n"
              "\n"
              "  --verificar            confere os arquivos de configuração, a conexão, o servidor e a lista\n"
              "  --restaurar            mostra as limpezas guardadas no diário, da mais nova à mais antiga\n"
              "  --restaurar N          devolve ao banco as mensagens que a limpeza número N apagou\n"
+             "  --restaurar N --de-novo  devolve de novo uma limpeza já restaurada\n"
              "  --restaurar N --mostrar  mostra o que a limpeza N devolveria, sem alterar nada\n"
+             "  --restaurar N --planilha grava o que a limpeza N apagou numa planilha .xlsx na pasta\n"
+             "                         \"Apagar Mensagem na Venda\" dos documentos, sem abrir janela, e\n"
+             "                         mostra o caminho dela (pode vir junto com --mostrar)\n"
              "  --version              mostra a versão do programa\n"
              "  --help, -h, --ajuda    mostra esta ajuda\n"
              "\n"
@@ -124,10 +130,11 @@ bool TemTela() {
 }
 
 int SemTela() {
-    std::cerr << AMV_APPLICATION_TITLE " precisa da área de trabalho gráfica para abrir a janela, e não há "
-                 "nenhuma aqui (nem DISPLAY nem WAYLAND_DISPLAY estão definidos).\n"
-                 "Abra o programa na área de trabalho da máquina, ou use no terminal um dos comandos que não "
-                 "abrem janela: --verificar, --restaurar, --version, --help.\n";
+    std::cerr << AMV_APPLICATION_TITLE
+        " precisa da área de trabalho gráfica para abrir a janela, e não há "
+        "nenhuma aqui (nem DISPLAY nem WAYLAND_DISPLAY estão definidos).\n"
+        "Abra o programa na área de trabalho da máquina, ou use no terminal um dos comandos que não "
+        "abrem janela: --verificar, --restaurar, --version, --help.\n";
     return 1;
 }
 

@@ -59,7 +59,14 @@ std::unique_ptr<TMyConnection> AdminConnection(const DbSettings& db) {
 }
 
 std::vector<std::string> ClientCommand(const DbSettings& db) {
-    return {"mariadb", "--no-defaults", "--protocol=TCP", "--host=" + db.Host, "--port=" + std::to_string(db.Port),
-            "--user=" + db.User, "--password=" + db.Password, "--default-character-set=utf8mb4",
-            "--connect-timeout=10", "--database=" + db.Database};
+    return {"mariadb",
+            "--no-defaults",
+            "--protocol=TCP",
+            "--host=" + db.Host,
+            "--port=" + std::to_string(db.Port),
+            "--user=" + db.User,
+            "--password=" + db.Password,
+            "--default-character-set=utf8mb4",
+            "--connect-timeout=10",
+            "--database=" + db.Database};
 }

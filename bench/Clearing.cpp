@@ -55,8 +55,8 @@ private:
 
 // The products cleared and stamped by a run.
 size_t ClearedCount(TMyConnection& admin) {
-    auto count = TDao::AbrirConsulta(admin, "SELECT COUNT(*) FROM produto WHERE msgvenda IS NULL AND lojas_leram = \"" +
-                                                StoreCode + "\"");
+    auto count = TDao::AbrirConsulta(
+        admin, "SELECT COUNT(*) FROM produto WHERE msgvenda IS NULL AND lojas_leram = \"" + StoreCode + "\"");
     return static_cast<size_t>(count->Fields(0).AsLargeInt());
 }
 
@@ -118,8 +118,8 @@ void RunClearing(const BenchContext& bench) {
     const std::string ids = IdsEmTexto(idList);
     const std::string program = ComandoApagarMensagens(idList);
     // The program's statement with the code written in, as by hand.
-    const std::string clientUpdate =
-        " UPDATE produto SET msgvenda = NULL   , lojas_leram = \"" + StoreCode + "\" WHERE produto_id IN(" + ids + ")";
+    const std::string clientUpdate = " UPDATE produto SET msgvenda = NULL   , lojas_leram = \"" + StoreCode +
+                                     "\" WHERE produto_id IN(" + ids + ")";
     const std::string clientFile = bench.WorkFile("update.sql");
     WriteFile(clientFile, clientUpdate + ";\n");
     const std::vector<std::string> client = ClientCommand(bench.Db);
@@ -127,30 +127,32 @@ void RunClearing(const BenchContext& bench) {
     const auto admin = AdminConnection(bench.Db);
     SavedMessages messages(*admin);
     const std::vector<Side> sides = {
-        {"program", [&] {
+        {"program",
+         [&] {
              const Stopwatch watch;
              TDao::ExecutarComando(bench.Connection, program, {StoreCode});
              const double seconds = watch.Seconds();
              CheckCleared(*admin, listed);
              return seconds;
          }},
-        {"mariadb client", [&] {
+        {"mariadb client",
+         [&] {
              const double seconds = TimeProcess(client, clientFile);
              CheckCleared(*admin, listed);
              return seconds;
          }},
     };
-    const std::vector<Side> bare = {
-        sides[0],
-        {"execute_direct", [&] {
-             const Stopwatch watch;
-             ExecuteDirect(bench.Connection, program, StoreCode);
-             const double seconds = watch.Seconds();
-             CheckCleared(*admin, listed);
-             return seconds;
-         }},
-        sides[1],
-    };
+    // execute_direct is MariaDB's own.
+    const bool mariaDb = bench.Connection.ServerKind().rfind("MariaDB", 0) == 0;
+    std::vector<Side> bare = {sides[0], sides[1]};
+    if (mariaDb)
+        bare.insert(bare.begin() + 1, Side{"execute_direct", [&] {
+                                               const Stopwatch watch;
+                                               ExecuteDirect(bench.Connection, program, StoreCode);
+                                               const double seconds = watch.Seconds();
+                                               CheckCleared(*admin, listed);
+                                               return seconds;
+                                           }});
     Report(bench.Figure("clearing"), bench.Options.Products, bare,
            Alternate(bench.Options.Runs, bare, [&] { messages.Restore(); }));
 
@@ -164,7 +166,8 @@ void RunClearing(const BenchContext& bench) {
                           }};
     BenchJournal journal(bench.WorkFile("limpezas.sqlite"));
     const std::vector<Side> kept = {
-        {"program", [&] {
+        {"program",
+         [&] {
              const Stopwatch watch;
              ApagarMensagensComCopia(bench.Connection, journal.Journal(), idList, StoreCode);
              const double seconds = watch.Seconds();
@@ -181,7 +184,8 @@ void RunClearing(const BenchContext& bench) {
            Alternate(bench.Options.Runs, kept, between));
 
     const std::vector<Side> restore = {
-        {"program", [&] {
+        {"program",
+         [&] {
              const int64_t number =
                  ApagarMensagensComCopia(bench.Connection, journal.Journal(), idList, StoreCode).Numero;
              const Stopwatch watch;

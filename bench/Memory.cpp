@@ -155,8 +155,9 @@ private:
 
 // The list's statements the server is running.
 int ListsRunning(TMyConnection& admin) {
-    return TDao::AbrirConsulta(admin, "SELECT COUNT(*) FROM information_schema.processlist WHERE"
-                                      " info LIKE '%msgvendavexo%' AND id <> CONNECTION_ID()")
+    return TDao::AbrirConsulta(admin,
+                               "SELECT COUNT(*) FROM information_schema.processlist WHERE"
+                               " info LIKE '%msgvendavexo%' AND id <> CONNECTION_ID()")
         ->Fields(0)
         .AsInteger();
 }
@@ -217,7 +218,8 @@ int RunMemory(const BenchOptions& options) {
         officePeak = std::max(officePeak, PeakResidentMegabytes(std::to_string(child)));
     ReportValue("memory, Office export", options.Products, "LibreOffice", officePeak, "MB");
     const std::string workbook = dir + "/memory.xlsx";
-    ScopedAutomationProvider excel("Excel.Application", [workbook] { return CreateExcelApplicationSavingTo(workbook); });
+    ScopedAutomationProvider excel("Excel.Application",
+                                   [workbook] { return CreateExcelApplicationSavingTo(workbook); });
     ReportValue("memory, Excel export", options.Products, "program",
                 ExportPeak(ExportarParaExcel, window, boxes, "ExportarParaExcel"), "MB");
 

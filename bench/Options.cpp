@@ -40,8 +40,7 @@ BenchOptions ParseOptions(int argc, char** argv) {
     if (argc < 2) throw Exception(Usage);
     BenchOptions options;
     options.Mode = argv[1];
-    if (options.Mode != "run" && options.Mode != "memory" && options.Mode != "window" &&
-        options.Mode != "closing")
+    if (options.Mode != "run" && options.Mode != "memory" && options.Mode != "window" && options.Mode != "closing")
         throw Exception(Usage);
     for (int i = 2; i < argc; i += 2) {
         const std::string name = argv[i];

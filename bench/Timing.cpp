@@ -46,8 +46,8 @@ void Report(const std::string& figure, int products, const std::vector<Side>& si
     const double program = Median(samples[0]);
     for (size_t i = 1; i < sides.size(); ++i) {
         const double other = Median(samples[i]);
-        std::printf("RESULT\t%s\t%d\t%s\t%.4f\t%s\t%.4f\t%.2f\t%.2f\n", figure.c_str(), products,
-                    sides[0].Name.c_str(), program, sides[i].Name.c_str(), other, other > 0 ? program / other : 0.0,
+        std::printf("RESULT\t%s\t%d\t%s\t%.4f\t%s\t%.4f\t%.2f\t%.2f\n", figure.c_str(), products, sides[0].Name.c_str(),
+                    program, sides[i].Name.c_str(), other, other > 0 ? program / other : 0.0,
                     Median(PairedRatios(samples[0], samples[i])));
     }
     std::fflush(stdout);

@@ -16,8 +16,8 @@
 #include <xlsxwriter.h>
 
 typedef struct {
-    char **cells; /* rows x columns */
-    double *ids;  /* the first column's numbers, by row */
+    char** cells; /* rows x columns */
+    double* ids;  /* the first column's numbers, by row */
     size_t rows, columns;
 } table;
 
@@ -27,13 +27,13 @@ static double now(void) {
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
-static char *read_file(const char *path) {
-    FILE *file = fopen(path, "rb");
+static char* read_file(const char* path) {
+    FILE* file = fopen(path, "rb");
     if (!file) return NULL;
     fseek(file, 0, SEEK_END);
     const long size = ftell(file);
     rewind(file);
-    char *text = malloc((size_t)size + 1);
+    char* text = malloc((size_t)size + 1);
     if (text && fread(text, 1, (size_t)size, file) != (size_t)size) {
         free(text);
         text = NULL;
@@ -44,12 +44,12 @@ static char *read_file(const char *path) {
 }
 
 /* Splits the text in place: 0x1F ends a cell, 0x1E a row. */
-static int load_table(char *text, table *t) {
+static int load_table(char* text, table* t) {
     size_t capacity = 1024, count = 0, first_row_cells = 0;
     t->cells = malloc(capacity * sizeof *t->cells);
     t->rows = 0;
-    char *cell = text;
-    for (char *p = text; *p; ++p) {
+    char* cell = text;
+    for (char* p = text; *p; ++p) {
         if (*p == '\x1f') {
             *p = '\0';
             if (count == capacity) t->cells = realloc(t->cells, (capacity *= 2) * sizeof *t->cells);
@@ -68,18 +68,18 @@ static int load_table(char *text, table *t) {
     return 1;
 }
 
-static size_t code_points(const char *s) {
+static size_t code_points(const char* s) {
     size_t n = 0;
     for (; *s; ++s) n += ((unsigned char)*s & 0xC0) != 0x80;
     return n;
 }
 
-static lxw_error write_workbook(const table *t, const char *path) {
+static lxw_error write_workbook(const table* t, const char* path) {
     lxw_workbook_options options = {.constant_memory = LXW_TRUE};
-    lxw_workbook *workbook = workbook_new_opt(path, &options);
+    lxw_workbook* workbook = workbook_new_opt(path, &options);
     if (!workbook) return LXW_ERROR_CREATING_XLSX_FILE;
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Planilha1");
-    lxw_format *text = workbook_add_format(workbook);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Planilha1");
+    lxw_format* text = workbook_add_format(workbook);
     format_set_num_format(text, "@");
     for (size_t c = 0; c < t->columns; ++c) {
         size_t widest = 0;
@@ -93,17 +93,18 @@ static lxw_error write_workbook(const table *t, const char *path) {
     for (size_t r = 0; r < t->rows; ++r)
         for (size_t c = 0; c < t->columns; ++c)
             if (r > 0 && c == 0) worksheet_write_number(sheet, (lxw_row_t)r, 0, t->ids[r], NULL);
-            else worksheet_write_string(sheet, (lxw_row_t)r, (lxw_col_t)c, t->cells[r * t->columns + c],
-                                        r > 0 ? text : NULL);
+            else
+                worksheet_write_string(sheet, (lxw_row_t)r, (lxw_col_t)c, t->cells[r * t->columns + c],
+                                       r > 0 ? text : NULL);
     return workbook_close(workbook);
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s CELLS\n", argv[0]);
         return 2;
     }
-    char *text = read_file(argv[1]);
+    char* text = read_file(argv[1]);
     table t;
     if (!text || !load_table(text, &t)) {
         fprintf(stderr, "%s: cannot read the cells of %s\n", argv[0], argv[1]);

@@ -33,6 +33,4 @@ char Caractere(int32_t n) {
 
 }  // namespace
 
-std::string CodigoLojasLeram(int32_t filialId) {
-    return Windows1252ToUtf8(std::string(1, Caractere(filialId)));
-}
+std::string CodigoLojasLeram(int32_t filialId) { return Windows1252ToUtf8(std::string(1, Caractere(filialId))); }

@@ -24,6 +24,4 @@ void MensagemAviso(const std::string& texto) {
     MessageBox(texto, "Aviso...", MB_OK | MB_ICONWARNING);
 }
 
-Variant EscolherValor(bool flag, const Variant& primeiro, const Variant& segundo) {
-    return flag ? primeiro : segundo;
-}
+Variant EscolherValor(bool flag, const Variant& primeiro, const Variant& segundo) { return flag ? primeiro : segundo; }

@@ -9,8 +9,7 @@ std::string Guardada(const std::string& variavel) { return "@amv_sessao_" + vari
 
 }  // namespace
 
-TAjustesSessao::TAjustesSessao(TMyConnection& conexao, const std::vector<TAjusteSessao>& ajustes)
-    : conexao_(conexao) {
+TAjustesSessao::TAjustesSessao(TMyConnection& conexao, const std::vector<TAjusteSessao>& ajustes) : conexao_(conexao) {
     for (const TAjusteSessao& ajuste : ajustes) {
         // One statement: the server checks every assignment before it makes
         // any, so a refusal changes nothing.

@@ -1,8 +1,7 @@
 #include "data/UConfiguraConexaoMyDac.h"
 
-void TConfiguraConexaoMyDac::Configurar(TMyConnection& conexao, const std::string& servidor,
-                                        const std::string& banco, const std::string& usuario,
-                                        const std::string& senha) {
+void TConfiguraConexaoMyDac::Configurar(TMyConnection& conexao, const std::string& servidor, const std::string& banco,
+                                        const std::string& usuario, const std::string& senha) {
     const THostPorta hostPorta = SepararPorta(servidor);
     conexao.Server = hostPorta.Host;
     conexao.Port = hostPorta.Porta;

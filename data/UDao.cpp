@@ -1,6 +1,7 @@
 #include "data/UDao.h"
 
 #include "data/DeploySettings.h"
+#include "data/UConexaoSegura.h"
 #include "data/UConfiguraConexaoMyDac.h"
 #include "data/UFalhaConexao.h"
 #include "data/USituacaoArquivo.h"
@@ -18,9 +19,9 @@ struct TSenhaLida {
 TSenhaLida LerSenha(const TIniFile& ini, const std::string& secao) {
     const TOrigemSenha origem = ini.ValueExists(secao, "senha") ? TOrigemSenha::Arquivo : TOrigemSenha::Padrao;
     try {
-        return {DesembaralharSenha(ini.ReadString(secao, "senha", DeploySettings::SenhaPadrao),
-                                   DeploySettings::ChaveSenha),
-                origem};
+        return {
+            DesembaralharSenha(ini.ReadString(secao, "senha", DeploySettings::SenhaPadrao), DeploySettings::ChaveSenha),
+            origem};
     } catch (...) {
         return {DeploySettings::SenhaReserva, TOrigemSenha::Reserva};
     }
@@ -68,8 +69,13 @@ std::unique_ptr<TMyConnection> TDao::NovaConexao(const std::string& servidor, co
                                                  const std::string& usuario, const std::string& senha) {
     auto conexao = std::make_unique<TMyConnection>();
     ConfigurarConexao(*conexao, servidor, banco, usuario, senha);
+    TConfigConexaoSegura::Aplicar(*conexao, TConfigConexaoSegura::Ler());
     conexao->ComoConferir = kComoConferir;
-    conexao->SetConnected(true);
+    try {
+        conexao->SetConnected(true);
+    } catch (const EMyAuthUnprotected& e) {
+        throw EMyAuthUnprotected(e.ErrorCode, e.Message + "\n" + TConfigConexaoSegura::ComoConfirmar());
+    }
     return conexao;
 }
 
@@ -90,8 +96,9 @@ void TDao::GarantirConexao(TMyConnection& conexao) {
     if (conexao.Ping()) return;
     if (conexao.InTransaction()) {
         const EMyError caida = conexao.LastError(false);
-        throw EMyError(caida.ErrorCode, caida.Message + "\nA conexão caiu com uma transação aberta: o servidor "
-                                                        "desfez o que ela fez, e ela não é refeita.");
+        throw EMyError(caida.ErrorCode, caida.Message +
+                                            "\nA conexão caiu com uma transação aberta: o servidor "
+                                            "desfez o que ela fez, e ela não é refeita.");
     }
     conexao.Reconnect();
 }

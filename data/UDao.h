@@ -63,8 +63,11 @@ public:
     static void ConfigurarConexao(TMyConnection& conexao, const std::string& servidor, const std::string& banco,
                                   const std::string& usuario, const std::string& senha);
 
-    // A connected connection; EMyError (the server's message, unchanged)
-    // when connecting fails, and then nothing is left behind.
+    // A connected connection, with the server confirmed as section
+    // [conexao_segura] says (UConexaoSegura.h); EMyError (the server's
+    // message, unchanged; a log-in stopped for want of a confirmed server
+    // says which key to add) when connecting fails, and then nothing is
+    // left behind.
     static std::unique_ptr<TMyConnection> NovaConexao(const std::string& servidor, const std::string& banco,
                                                       const std::string& usuario, const std::string& senha);
 

@@ -23,7 +23,8 @@ std::string CausaDeRede(int tcpErrno) {
         return "o servidor recusou a conexão: nenhum servidor de banco de dados escuta nessa porta "
                "(está parado, ou a porta está errada)";
     case ETIMEDOUT: return "o servidor não respondeu a tempo (máquina desligada, rede ou firewall)";
-    case EHOSTUNREACH: case ENETUNREACH: return "a máquina do servidor não é alcançável pela rede";
+    case EHOSTUNREACH:
+    case ENETUNREACH: return "a máquina do servidor não é alcançável pela rede";
     case EADDRNOTAVAIL: return "o nome do servidor não foi encontrado";
     case 0: return "a porta aceitou a conexão, mas o servidor de banco de dados não a completou";
     }
@@ -46,10 +47,12 @@ std::string CausaDaFalhaDeConexao(unsigned errorCode, int tcpErrno) {
     if (ConexaoTcpFalhou(errorCode)) return CausaDeRede(tcpErrno);
     switch (errorCode) {
     case CR_UNKNOWN_HOST: return "o nome do servidor não foi encontrado (confira o nome, ou use o endereço IP)";
-    case CR_SERVER_LOST: case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_GONE_ERROR:
         return "o servidor aceitou a conexão mas não respondeu a tempo (servidor sobrecarregado, ou a porta "
                "não é a de um servidor de banco de dados)";
-    case ER_ACCESS_DENIED_ERROR: case ER_ACCESS_DENIED_NO_PASSWORD_ERROR:
+    case ER_ACCESS_DENIED_ERROR:
+    case ER_ACCESS_DENIED_NO_PASSWORD_ERROR:
         return "o servidor recusou o usuário e a senha (usuário inexistente, senha errada, ou o usuário não pode "
                "entrar a partir desta máquina)";
     case ER_HOST_NOT_PRIVILEGED: return "o servidor não aceita conexões vindas desta máquina";
@@ -57,6 +60,9 @@ std::string CausaDaFalhaDeConexao(unsigned errorCode, int tcpErrno) {
     case ER_BAD_DB_ERROR: return "o banco de dados não existe no servidor";
     case ER_CON_COUNT_ERROR: return "o servidor já tem conexões demais";
     case CR_SSL_CONNECTION_ERROR: return "a conexão segura (TLS) com o servidor falhou";
+    case CR_AUTH_PLUGIN_ERR:
+    case CR_PLUGIN_NOT_ALLOWED:
+        return "o servidor pediu a senha de um jeito que a entregaria sem proteção, e ela não foi enviada";
     }
     return "o servidor ou a biblioteca de conexão recusou a conexão";
 }

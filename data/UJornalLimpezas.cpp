@@ -90,26 +90,28 @@ std::string Conselho(int codigo, const std::string& caminho) {
     switch (codigo & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return "O arquivo " + caminho + " está danificado (não é um diário de limpezas legível). Guarde uma cópia"
-               " dele para o responsável pela informática e mova-o para outro nome (por exemplo " + caminho +
-               ".danificado): a próxima limpeza cria um diário novo.";
+        return "O arquivo " + caminho +
+               " está danificado (não é um diário de limpezas legível). Guarde uma cópia"
+               " dele para o responsável pela informática e mova-o para outro nome (por exemplo " +
+               caminho + ".danificado): a próxima limpeza cria um diário novo.";
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return "O diário " + caminho + " está em uso por outra janela do programa. Espere ela terminar e tente"
+        return "O diário " + caminho +
+               " está em uso por outra janela do programa. Espere ela terminar e tente"
                " de novo.";
     case SQLITE_READONLY:
     case SQLITE_PERM:
-        return "O diário " + caminho + " não pode ser gravado (permissões ou disco somente leitura). Peça ao"
+        return "O diário " + caminho +
+               " não pode ser gravado (permissões ou disco somente leitura). Peça ao"
                " responsável pela informática que dê a você permissão de gravar nele.";
-    case SQLITE_FULL:
-        return "O disco do diário " + caminho + " está cheio. Libere espaço e tente de novo.";
+    case SQLITE_FULL: return "O disco do diário " + caminho + " está cheio. Libere espaço e tente de novo.";
     case SQLITE_IOERR:
         return "O disco falhou ao ler ou gravar o diário " + caminho + ". Verifique o disco e tente de novo.";
     case SQLITE_CANTOPEN:
-        return "O diário " + caminho + " não pôde ser aberto (ele ou a pasta não existe, não é acessível, ou é um"
+        return "O diário " + caminho +
+               " não pôde ser aberto (ele ou a pasta não existe, não é acessível, ou é um"
                " link simbólico). Verifique a pasta e as permissões e tente de novo.";
-    default:
-        return "Tente de novo; se persistir, chame o responsável pela informática com esta mensagem.";
+    default: return "Tente de novo; se persistir, chame o responsável pela informática com esta mensagem.";
     }
 }
 
@@ -125,14 +127,16 @@ void VerificarPasta(const std::string& caminho, const std::filesystem::path& pas
     struct stat st {};
     if (lstat(pasta.c_str(), &st) != 0) Recusar(caminho, "a pasta " + pasta.string() + ": " + Erro());
     if (S_ISLNK(st.st_mode))
-        Recusar(caminho, "a pasta " + pasta.string() + " é um link simbólico, e o diário nunca é aberto por um"
-                         " link. Remova o link e tente de novo.");
+        Recusar(caminho, "a pasta " + pasta.string() +
+                             " é um link simbólico, e o diário nunca é aberto por um"
+                             " link. Remova o link e tente de novo.");
     if (!S_ISDIR(st.st_mode)) Recusar(caminho, pasta.string() + " não é uma pasta.");
     const bool doUsuario = st.st_uid == geteuid();
     const bool deRoot = doSistema && st.st_uid == 0 && (st.st_mode & S_IWOTH) == 0;
     if (!doUsuario && !deRoot)
-        Recusar(caminho, "a pasta " + pasta.string() + " pertence a outro usuário. Corrija o dono da pasta (ou"
-                         " reinstale o pacote) e tente de novo.");
+        Recusar(caminho, "a pasta " + pasta.string() +
+                             " pertence a outro usuário. Corrija o dono da pasta (ou"
+                             " reinstale o pacote) e tente de novo.");
 }
 
 // The file, when it exists, must be a regular file, never a link.
@@ -143,8 +147,9 @@ bool ArquivoExiste(const std::string& caminho) {
         Recusar(caminho, Erro());
     }
     if (S_ISLNK(st.st_mode))
-        Recusar(caminho, "o arquivo é um link simbólico, e o diário nunca é aberto por um link. Remova o link e"
-                         " tente de novo.");
+        Recusar(caminho,
+                "o arquivo é um link simbólico, e o diário nunca é aberto por um link. Remova o link e"
+                " tente de novo.");
     if (!S_ISREG(st.st_mode)) Recusar(caminho, "não é um arquivo comum.");
     return true;
 }
@@ -167,8 +172,9 @@ void CriarArquivo(const std::string& caminho, bool doSistema) {
     if (fd >= 0 && doSistema && fstat(fd, &st) == 0 && st.st_uid == geteuid()) fchmod(fd, 0660);
     if (fd < 0) {
         if (errno == ELOOP)
-            Recusar(caminho, "o arquivo é um link simbólico, e o diário nunca é aberto por um link. Remova o"
-                             " link e tente de novo.");
+            Recusar(caminho,
+                    "o arquivo é um link simbólico, e o diário nunca é aberto por um link. Remova o"
+                    " link e tente de novo.");
         Recusar(caminho, Erro());
     }
     close(fd);
@@ -288,8 +294,8 @@ TJornalLimpezas::TJornalLimpezas(const std::string& caminho, TModo modo) : camin
                 // A file the user may only read (or a disk in trouble) can
                 // still be listed and restored from.
                 const int codigo = erro.Code & 0xff;
-                if (modo == TModo::Gravar || (codigo != SQLITE_READONLY && codigo != SQLITE_CANTOPEN &&
-                                              codigo != SQLITE_PERM))
+                if (modo == TModo::Gravar ||
+                    (codigo != SQLITE_READONLY && codigo != SQLITE_CANTOPEN && codigo != SQLITE_PERM))
                     throw;
             }
         }
@@ -308,8 +314,10 @@ void TJornalLimpezas::Preparar(bool somenteLeitura) {
     if (!somenteLeitura) banco_->Exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
     versao_ = static_cast<int>(banco_->QueryInt("PRAGMA user_version"));
     if (versao_ > kVersaoEsquema)
-        throw EJornalLimpezas("O diário de limpezas " + caminho_ + " foi gravado por uma versão mais nova do"
-                              " programa (esquema " + std::to_string(versao_) + "). Atualize o programa.");
+        throw EJornalLimpezas("O diário de limpezas " + caminho_ +
+                              " foi gravado por uma versão mais nova do"
+                              " programa (esquema " +
+                              std::to_string(versao_) + "). Atualize o programa.");
     if (versao_ == kVersaoEsquema || somenteLeitura) return;
     SqliteTransaction transacao(*banco_);
     const bool vazio = banco_->QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE name = 'limpeza'") == 0;
@@ -337,8 +345,9 @@ int64_t TJornalLimpezas::Inserir(const TLimpeza& limpeza, const std::vector<TPro
     cabecalho.Bind(9, limpeza.Cnpj);
     cabecalho.Step();
     const int64_t numero = banco_->LastInsertRowId();
-    SqliteStatement mensagem(*banco_, "INSERT INTO mensagem (texto) VALUES (?)"
-                                      " ON CONFLICT (texto) DO UPDATE SET texto = texto RETURNING id");
+    SqliteStatement mensagem(*banco_,
+                             "INSERT INTO mensagem (texto) VALUES (?)"
+                             " ON CONFLICT (texto) DO UPDATE SET texto = texto RETURNING id");
     SqliteStatement produto(*banco_,
                             "INSERT INTO produto_limpo (limpeza, produto_id, barras, descricao, mensagem,"
                             " lojas_leram) VALUES (?, ?, ?, ?, ?, ?)");
@@ -445,8 +454,9 @@ std::vector<TProdutoLimpo> TJornalLimpezas::Produtos(int64_t numero) {
 
 std::map<int64_t, std::vector<TCopiaPosterior>> TJornalLimpezas::CopiasPosteriores(const TLimpeza& limpeza) {
     return Guardado("ler", [&] {
-        const std::string mesmaLoja = limpeza.Identidade.empty() ? "l.identidade = '' AND l.servidor = ? AND l.banco = ?"
-                                                                 : "l.identidade = ? AND l.cnpj = ?";
+        const std::string mesmaLoja = limpeza.Identidade.empty()
+                                          ? "l.identidade = '' AND l.servidor = ? AND l.banco = ?"
+                                          : "l.identidade = ? AND l.cnpj = ?";
         const std::string posteriores = " l.numero > ? AND l.estado IN (?, ?) AND " + mesmaLoja;
         const auto ligar = [&](SqliteStatement& comando) {
             comando.Bind(1, limpeza.Numero);
@@ -485,8 +495,12 @@ int64_t TJornalLimpezas::Podar(int dias) {
         banco_->Exec(
             "CREATE TEMP TABLE IF NOT EXISTS podar (numero INTEGER PRIMARY KEY); DELETE FROM podar;"
             "INSERT INTO podar SELECT l.numero FROM limpeza l"
-            " WHERE l.momento < datetime('now', 'localtime', '-" + std::to_string(dias) + " days')"
-            " AND l.estado <> '" + kLimpezaNaoAplicada + "'"
+            " WHERE l.momento < datetime('now', 'localtime', '-" +
+            std::to_string(dias) +
+            " days')"
+            " AND l.estado <> '" +
+            kLimpezaNaoAplicada +
+            "'"
             " AND NOT EXISTS (SELECT 1 FROM produto_limpo p WHERE p.limpeza = l.numero AND NOT EXISTS ("
             "   SELECT 1 FROM produto_limpo q JOIN limpeza n ON n.numero = q.limpeza"
             "   WHERE q.produto_id = p.produto_id AND n.numero > l.numero AND n.identidade = l.identidade"

@@ -11,8 +11,10 @@ namespace {
 
 // The journal could not keep the copy: the clearing stops before its UPDATE.
 [[noreturn]] void SemCopia(const EJornalLimpezas& erro) {
-    throw EJornalLimpezas("Nenhuma mensagem foi apagada: a cópia do que seria apagado não pôde ser guardada.\r\n"
-                          "Motivo: " + erro.Message);
+    throw EJornalLimpezas(
+        "Nenhuma mensagem foi apagada: a cópia do que seria apagado não pôde ser guardada.\r\n"
+        "Motivo: " +
+        erro.Message);
 }
 
 int64_t LerId(const std::string& texto) {
@@ -86,10 +88,8 @@ std::unique_ptr<TJornalLimpezas> AbrirJornalDaLimpeza() {
 
 TEscritaProtegida::TEscritaProtegida(TMyConnection& conexao)
     : conexao_(conexao), transacional_(ProdutoTransacional(conexao)) {
-    if (transacional_)
-        conexao_.StartTransaction();
-    else
-        TDao::ExecutarComando(conexao_, "LOCK TABLES produto WRITE");
+    if (transacional_) conexao_.StartTransaction();
+    else TDao::ExecutarComando(conexao_, "LOCK TABLES produto WRITE");
 }
 
 TEscritaProtegida::~TEscritaProtegida() {
@@ -135,8 +135,10 @@ TResultadoLimpeza ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpeza
         jornal.MarcarEstado(resultado.Numero, kLimpezaAplicada);
     } catch (const EJornalLimpezas& erro) {
         resultado.AvisoDaMarca = "As mensagens foram apagadas e a cópia está guardada como a limpeza número " +
-                                 std::to_string(resultado.Numero) + ", mas ela não pôde ser marcada como aplicada"
-                                 " (isso será conferido na próxima listagem ou restauração). " + erro.Message;
+                                 std::to_string(resultado.Numero) +
+                                 ", mas ela não pôde ser marcada como aplicada"
+                                 " (isso será conferido na próxima listagem ou restauração). " +
+                                 erro.Message;
     }
     PodarDiario(jornal);
     return resultado;

@@ -42,8 +42,8 @@ struct TResultadoLimpeza {
 
 // Steps at which a test may act, when set.
 struct TPassosDaLimpeza {
-    std::function<void()> DepoisDaCopia;      // the copy kept, before the UPDATE
-    std::function<void()> AntesDeConfirmar;   // after the UPDATE, before the commit
+    std::function<void()> DepoisDaCopia;     // the copy kept, before the UPDATE
+    std::function<void()> AntesDeConfirmar;  // after the UPDATE, before the commit
 };
 
 // Clears the ids' messages keeping a copy first, on the connection: on

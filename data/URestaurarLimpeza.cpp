@@ -180,11 +180,14 @@ TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& 
         }
     }
     if (limpeza->Estado == kLimpezaNuncaAplicada)
-        Recusar("A limpeza " + n + " nunca foi aplicada: o banco ficou com as mensagens que ela copiou, e não há"
+        Recusar("A limpeza " + n +
+                " nunca foi aplicada: o banco ficou com as mensagens que ela copiou, e não há"
                 " o que restaurar.");
     if (limpeza->Estado == kLimpezaRestaurada && !novamente)
-        Recusar("A limpeza " + n + " já foi restaurada. Para conferir e restaurar de novo o que ainda estiver como"
-                " ela deixou, use --restaurar " + n + " --de-novo.");
+        Recusar("A limpeza " + n +
+                " já foi restaurada. Para conferir e restaurar de novo o que ainda estiver como"
+                " ela deixou, use --restaurar " +
+                n + " --de-novo.");
 
     const std::vector<TProdutoLimpo> produtos = jornal.Produtos(numero);
     const auto posteriores = jornal.CopiasPosteriores(*limpeza);

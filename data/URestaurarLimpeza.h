@@ -22,10 +22,10 @@ public:
 // Where every product of the clearing went; the counts add up to its
 // products.
 struct TResultadoRestauracao {
-    int64_t Restaurados = 0;       // as the clearing found them (put back, or already so)
-    int64_t ComMensagemNova = 0;   // kept: a message again, or another read-marker
-    int64_t OutroProduto = 0;      // kept: bar code or description no longer those of the copy
-    int64_t Ausentes = 0;          // no longer in the database
+    int64_t Restaurados = 0;         // as the clearing found them (put back, or already so)
+    int64_t ComMensagemNova = 0;     // kept: a message again, or another read-marker
+    int64_t OutroProduto = 0;        // kept: bar code or description no longer those of the copy
+    int64_t Ausentes = 0;            // no longer in the database
     int64_t PorLimpezaMaisNova = 0;  // kept: a later clearing holds what they had since
     int64_t LimpezaMaisNova = 0;     // the newest of those later clearings: restore it first
     // Set when the store committed but the journal could not be marked

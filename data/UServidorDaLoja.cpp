@@ -18,8 +18,9 @@ TIdentidadeServidor IdentidadeDoServidor(TMyConnection& conexao) {
         identidade.Chave = Celula(*servidor, 0);
     }
     const auto tabela = TDao::AbrirConsulta(
-        conexao, "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()"
-                 " AND TABLE_NAME = 'identificacao_servidor' AND COLUMN_NAME = 'cnpj_servidor'");
+        conexao,
+        "SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()"
+        " AND TABLE_NAME = 'identificacao_servidor' AND COLUMN_NAME = 'cnpj_servidor'");
     if (Celula(*tabela, 0) == "0") return identidade;
     const auto cnpj = TDao::AbrirConsulta(
         conexao, "SELECT MIN(TRIM(cnpj_servidor)) FROM identificacao_servidor WHERE TRIM(cnpj_servidor) <> ''");

@@ -12,9 +12,7 @@
 
 namespace {
 
-bool SoBrancos(const std::string& texto) {
-    return texto.find_first_not_of(" \t\r\n") == std::string::npos;
-}
+bool SoBrancos(const std::string& texto) { return texto.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 }  // namespace
 

@@ -10,8 +10,8 @@ struct TSituacaoArquivo {
 
     std::string Caminho;
     TEstado Estado = TEstado::Ausente;
-    std::string Motivo;             // the system's reason, when Ilegivel
-    bool LegivelPorTodos = false;   // "others" may read it (mode o+r)
+    std::string Motivo;            // the system's reason, when Ilegivel
+    bool LegivelPorTodos = false;  // "others" may read it (mode o+r)
 
     // What is wrong, in words ("não existe", "é uma pasta, não um arquivo",
     // "não pôde ser lido (Permission denied)", "está vazio"); empty when

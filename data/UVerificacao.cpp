@@ -1,11 +1,13 @@
 #include "data/UVerificacao.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "data/UConexaoSegura.h"
 #include "data/UConfigSistemaQEL.h"
 #include "data/UConfiguraConexaoBase.h"
 #include "data/UConnectionInfoClass.h"
@@ -14,6 +16,7 @@
 #include "data/UListaProdutos.h"
 #include "data/UServidorDaLoja.h"
 #include "data/USituacaoArquivo.h"
+#include "platform/db/MyGreeting.h"
 #include "platform/ini/IniFiles.h"
 
 namespace {
@@ -87,8 +90,8 @@ void VerificarArquivos(TColetor& c) {
     if (!VerificarArquivo(c, TConnectionInfo::ConfigFilePath(), "connection", "Senha", necessario) || !necessario)
         return;
     const TConnectionInfo& info = TConnectionInfo::Instance();
-    c.Info("connection.conf: servidor " + info.GetDatabaseIP() + ", banco " + info.GetDatabasename() +
-           ", usuário " + info.GetUsuario() + " (para a identificação do servidor)");
+    c.Info("connection.conf: servidor " + info.GetDatabaseIP() + ", banco " + info.GetDatabasename() + ", usuário " +
+           info.GetUsuario() + " (para a identificação do servidor)");
     VerificarServidor(c, info.GetDatabaseIP(),
                       TConnectionInfo::ConfigFilePath() + ", chave \"DatabaseIP\" da seção [connection]");
 }
@@ -124,6 +127,79 @@ std::unique_ptr<TMyConnection> Conectar(TColetor& c) {
         c.Erro(e.what());
         return nullptr;
     }
+}
+
+// Fingerprints compared as digits only, in any letter case.
+bool MesmaImpressao(const std::string& a, const std::string& b) {
+    auto digitos = [](const std::string& t) {
+        std::string d;
+        for (const char ch : t)
+            if (ch != ':') d += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return d;
+    };
+    return digitos(a) == digitos(b);
+}
+
+std::string TextoDoTls(const TMyConnection& conexao, const TConexaoSegura& segura, const TMyGreeting& g) {
+    if (conexao.TlsOn())
+        return "TLS: ligado (" + conexao.TlsCipher() + "), certificado " +
+               (!segura.Ca.empty() ? "verificado pela autoridade certificadora " + segura.Ca
+                                   : std::string("conferido pela impressão digital fixada"));
+    if (!g.OffersTls) return "TLS: desligado (o servidor não oferece TLS)";
+    return "TLS: desligado (o servidor oferece TLS, mas nada em [" + std::string(TConfigConexaoSegura::Secao) +
+           "] confere o certificado dele)";
+}
+
+// The certificate the server shows, and the line that pins it: the IT
+// person pins it on first use, having checked it with the server's admin.
+void VerificarCertificado(TColetor& c, const TMyGreeting& g, const TConexaoSegura& segura) {
+    if (g.CertificateSha1.empty()) return;
+    c.Info("certificado do servidor: impressão digital SHA-1 " + g.CertificateSha1 + " (SHA-256 " +
+           g.CertificateSha256 + ")");
+    if (segura.ImpressaoDigital.empty())
+        c.Info(
+            "para fixar este certificado, confira a impressão digital com o administrador do servidor e "
+            "acrescente na seção [" +
+            std::string(TConfigConexaoSegura::Secao) + "] de " + TDao::CaminhoIni() +
+            " a linha: " + TConfigConexaoSegura::LinhaDaImpressao(g.CertificateSha1));
+    else if (MesmaImpressao(segura.ImpressaoDigital, g.CertificateSha1))
+        c.Info("a impressão digital fixada confere com o certificado do servidor");
+    else
+        c.Erro("a impressão digital fixada (" + segura.ImpressaoDigital +
+               ") não é a do certificado que o servidor "
+               "mostra agora (" +
+               g.CertificateSha1 +
+               "): o programa não entra. Se o servidor trocou de certificado, "
+               "confirme com o administrador e troque a linha por " +
+               TConfigConexaoSegura::LinhaDaImpressao(g.CertificateSha1));
+}
+
+// The server as its greeting names it, how the connection logged in and
+// whether the server is confirmed (TLS, fingerprint, pinned key).
+void VerificarAutenticacao(TColetor& c, const TMyConnection* conexao) {
+    const THostPorta hostPorta = TConfiguraConexaoBase::SepararPorta(TDao::LerConfiguracao(kSecao).Servidor);
+    const TConexaoSegura segura = TConfigConexaoSegura::Ler();
+    TMyGreeting g;
+    try {
+        g = ReadGreeting(hostPorta.Host.empty() ? "localhost" : hostPorta.Host, hostPorta.Porta,
+                         TMyConnection().ConnectTimeout, true);
+    } catch (const std::exception& e) {
+        c.Aviso(std::string("a saudação do servidor não pôde ser lida: ") + e.what());
+        return;
+    }
+    c.Info("servidor: " + ServerDescription(g.Version) + " (a saudação pede o método " + g.Method + ")");
+    if (conexao) {
+        // With the greeting's method the library says nothing; only MariaDB
+        // may switch from it to client_ed25519.
+        std::string usado = conexao->AuthMethod();
+        if (usado.empty() && g.Version.find("MariaDB") != std::string::npos)
+            usado = g.Method + " (o da saudação), ou client_ed25519 se a conta usa esse método";
+        else if (usado.empty()) usado = g.Method + " (o da saudação)";
+        c.Info("método de autenticação usado: " + usado);
+        c.Info(TextoDoTls(*conexao, segura, g));
+    }
+    if (!segura.ChavePublica.empty()) c.Info("chave pública do servidor fixada: " + segura.ChavePublica);
+    VerificarCertificado(c, g, segura);
 }
 
 std::string OrigemDaFilial() {
@@ -163,7 +239,8 @@ void CronometrarListaSemIndice(TColetor& c, TMyConnection& conexao) {
     c.Aviso("vexo_pbm_prod não tem índice em produto_id: a lista levou " +
             Segundos(std::chrono::steady_clock::now() - inicio) +
             " s neste servidor, e numa loja grande pode demorar muitos minutos. Para que ela fique rápida,"
-            " crie o índice no banco da loja:\n" + CRIAR_INDICE_VEXO_PBM_PROD);
+            " crie o índice no banco da loja:\n" +
+            CRIAR_INDICE_VEXO_PBM_PROD);
 }
 
 void VerificarIndice(TColetor& c, TMyConnection& conexao) {
@@ -195,7 +272,8 @@ void VerificarTransacoes(TColetor& c, TMyConnection& conexao) {
         c.Info("produto, vexo_pbm_prod e identificacao_servidor guardam transações");
         return;
     }
-    c.Aviso("tabela(s) sem transações: " + sem + ". A limpeza e a restauração travam produto com LOCK TABLES"
+    c.Aviso("tabela(s) sem transações: " + sem +
+            ". A limpeza e a restauração travam produto com LOCK TABLES"
             " enquanto copiam e gravam; uma limpeza interrompida (queda de energia, conexão perdida) pode ficar"
             " aplicada só em parte, mas o diário guarda a cópia antes, e --restaurar a devolve");
 }
@@ -207,6 +285,7 @@ std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAcha
     Protegido(c, "arquivos de configuração", [&] { VerificarArquivos(c); });
     Protegido(c, "configuração da conexão", [&] { VerificarConfiguracao(c); });
     const std::unique_ptr<TMyConnection> conexao = Conectar(c);
+    Protegido(c, "servidor e autenticação", [&] { VerificarAutenticacao(c, conexao.get()); });
     Protegido(c, "número da filial", [&] { VerificarFilial(c); });
     if (conexao) {
         Protegido(c, "índice de vexo_pbm_prod", [&] { VerificarIndice(c, *conexao); });

@@ -37,8 +37,7 @@ void CheckRoundTrip(std::string clear, const std::string& key, uint8_t seed) {
     for (char& c : clear)
         if (c == '\0' || c == '\xff') c = 'x';
     if (clear.empty()) return;
-    const QByteArray stored =
-        datatest::Embaralhar(datatest::Bytes(clear), datatest::Bytes(key), seed, (seed & 1) != 0);
+    const QByteArray stored = datatest::Embaralhar(datatest::Bytes(clear), datatest::Bytes(key), seed, (seed & 1) != 0);
     FUZZ_CHECK(DesembaralharSenha(datatest::Std(stored), key) == clear);
 }
 

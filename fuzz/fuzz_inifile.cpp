@@ -49,10 +49,8 @@ void NamesInFile(std::string_view bytes, std::vector<std::string>& sections, std
         if (end == std::string_view::npos) end = bytes.size();
         const std::string_view line = TrimBlanks(bytes.substr(start, end - start));
         start = end + 1;
-        if (!line.empty() && line.front() == '[')
-            AddName(sections, line.substr(1, line.find(']') - 1));
-        else if (line.find('=') != std::string_view::npos)
-            AddName(keys, line.substr(0, line.find('=')));
+        if (!line.empty() && line.front() == '[') AddName(sections, line.substr(1, line.find(']') - 1));
+        else if (line.find('=') != std::string_view::npos) AddName(keys, line.substr(0, line.find('=')));
     }
 }
 

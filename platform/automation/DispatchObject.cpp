@@ -11,8 +11,7 @@ void DispatchObject::RequireArgs(std::string_view member, const Args& args, size
 
 Variant DispatchObject::Invoke(std::string_view member, InvokeKind kind, std::vector<Variant> args) {
     const auto found = members_.find(LowerCaseName(member));
-    if (found == members_.end())
-        throw EOleError("Unknown member \"" + std::string(member) + "\" of " + className_);
+    if (found == members_.end()) throw EOleError("Unknown member \"" + std::string(member) + "\" of " + className_);
     const Member& m = found->second;
     if (kind != InvokeKind::PropertyPut) {
         if (!m.Read) throw EOleError("Property \"" + std::string(member) + "\" of " + className_ + " cannot be read");

@@ -15,14 +15,14 @@
 namespace {
 
 const char* TypeName(TVarType type) {
-    static const char* const names[] = {"Empty", "Null", "Boolean", "Integer", "Double",
-                                        "String", "Date", "Array", "Dispatch"};
+    static const char* const names[] = {"Empty",  "Null", "Boolean", "Integer", "Double",
+                                        "String", "Date", "Array",   "Dispatch"};
     return names[type];
 }
 
 [[noreturn]] void CannotConvert(TVarType from, TVarType to) {
-    throw EConvertError(std::string("Could not convert variant of type (") + TypeName(from) +
-                        ") into type (" + TypeName(to) + ")");
+    throw EConvertError(std::string("Could not convert variant of type (") + TypeName(from) + ") into type (" +
+                        TypeName(to) + ")");
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -67,11 +67,10 @@ bool ReadDate(std::string_view& text, TDateParts& p) {
     const size_t before = text.size();
     if (!ReadField(text, 4, first)) return false;
     if (before - text.size() == 4)
-        return Expect(text, '-') && ReadField(text, 2, p.Month) && Expect(text, '-') &&
-               ReadField(text, 2, p.Day) && (p.Year = first, true);
+        return Expect(text, '-') && ReadField(text, 2, p.Month) && Expect(text, '-') && ReadField(text, 2, p.Day) &&
+               (p.Year = first, true);
     p.Day = first;
-    return Expect(text, '/') && ReadField(text, 2, p.Month) && Expect(text, '/') &&
-           ReadField(text, 4, p.Year);
+    return Expect(text, '/') && ReadField(text, 2, p.Month) && Expect(text, '/') && ReadField(text, 4, p.Year);
 }
 
 // "hh:nn" or "hh:nn:ss".
@@ -89,8 +88,7 @@ std::optional<TDateTime> ParseDate(std::string_view text) {
     if (!hasDate) {
         p = TDateParts{};
         rest = text;
-    }
-    else if (!rest.empty() && !Expect(rest, ' ')) return std::nullopt;
+    } else if (!rest.empty() && !Expect(rest, ' ')) return std::nullopt;
     if (!rest.empty() && !ReadTime(rest, p)) return std::nullopt;
     if (!rest.empty() || (!hasDate && text.empty())) return std::nullopt;
     try {
@@ -311,7 +309,8 @@ void VarArray::MakeRows() const {
     for (int32_t i = bounds_[0].Low; i <= bounds_[0].High; ++i) {
         std::vector<Variant> row(columns);
         source(i, row);
-        const auto first = static_cast<std::ptrdiff_t>(int64_t{i} - bounds_[0].Low) * static_cast<std::ptrdiff_t>(columns);
+        const auto first = static_cast<std::ptrdiff_t>(int64_t{i} - bounds_[0].Low) *
+                           static_cast<std::ptrdiff_t>(columns);
         std::move(row.begin(), row.end(), elements_.begin() + first);
     }
 }

@@ -69,15 +69,18 @@ public:
     // Late-bound calls on the object held, by member name (any letter case).
     Variant Call(std::string_view member, std::vector<Variant> args = {}) const;  // method
     Variant Get(std::string_view member, std::vector<Variant> args = {}) const;   // property get
-    void Put(std::string_view member, Variant value) const;                      // property put
+    void Put(std::string_view member, Variant value) const;                       // property put
 
     friend bool operator==(const Variant& a, const Variant& b);
 
 private:
-    struct NullTag { bool operator==(const NullTag&) const = default; };
+    struct NullTag {
+        bool operator==(const NullTag&) const = default;
+    };
     using ArrayBox = std::unique_ptr<VarArray>;
     std::variant<std::monostate, NullTag, bool, int32_t, double, std::string, TDateTime, ArrayBox,
-                 std::shared_ptr<IDispatch>> v_;
+                 std::shared_ptr<IDispatch>>
+        v_;
 };
 
 // An array of Variants with one or more dimensions, each with its own bounds.
@@ -90,7 +93,10 @@ private:
 // first, in order, and the array is then an ordinary one.
 class VarArray {
 public:
-    struct Bound { int32_t Low; int32_t High; };
+    struct Bound {
+        int32_t Low;
+        int32_t High;
+    };
     // Fills the elements of one row, indexed from 0, all empty when called.
     using RowSource = std::function<void(int32_t row, std::vector<Variant>& cells)>;
     // Receives each row's elements in turn; it may move them away.
@@ -114,7 +120,7 @@ public:
     void TakeRows(const RowReader& read);
 
     int DimCount() const { return static_cast<int>(bounds_.size()); }
-    int32_t LowBound(int dim) const { return bounds_.at(dim - 1).Low; }   // dim counts from 1
+    int32_t LowBound(int dim) const { return bounds_.at(dim - 1).Low; }  // dim counts from 1
     int32_t HighBound(int dim) const { return bounds_.at(dim - 1).High; }
     size_t Count() const;
 

@@ -4,19 +4,16 @@
 TField::TField(TMyQuery& query, int index, std::string name, TFieldType type, int decimals)
     : query_(query), index_(index), name_(std::move(name)), type_(type), decimals_(decimals) {}
 
-bool TField::IsNull() const {
-    return query_.RecNo() == 0 || query_.CellIsNull(query_.RecNo(), index_);
-}
+bool TField::IsNull() const { return query_.RecNo() == 0 || query_.CellIsNull(query_.RecNo(), index_); }
 
-std::string TField::AsString() const {
-    return IsNull() ? std::string() : query_.CellText(query_.RecNo(), index_);
-}
+std::string TField::AsString() const { return IsNull() ? std::string() : query_.CellText(query_.RecNo(), index_); }
 
 int64_t TField::AsLargeInt() const { return IsNull() ? 0 : ParseLargeInt(AsString()); }
 
 int32_t TField::AsInteger() const {
     const int64_t v = AsLargeInt();
-    if (v < INT32_MIN || v > INT32_MAX) throw EConvertError("\"" + AsString() + "\" não é um número inteiro de 32 bits");
+    if (v < INT32_MIN || v > INT32_MAX)
+        throw EConvertError("\"" + AsString() + "\" não é um número inteiro de 32 bits");
     return static_cast<int32_t>(v);
 }
 
@@ -28,21 +25,28 @@ TDateTime TField::AsDateTime() const { return IsNull() ? TDateTime{} : ParseDate
 
 bool TField::AsBoolean() const { return !IsNull() && AsLargeInt() != 0; }
 
-std::string TField::DisplayText() const {
-    return IsNull() ? std::string() : DisplayTextOf(type_, AsString());
-}
+std::string TField::DisplayText() const { return IsNull() ? std::string() : DisplayTextOf(type_, AsString()); }
 
 Variant TField::AsVariant() const {
     if (IsNull()) return Variant::Null();
     switch (type_) {
     case ftBoolean: return AsBoolean();
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:  // INT UNSIGNED may not fit either
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:  // INT UNSIGNED may not fit either
     case ftLargeint: {
         const int64_t v = AsLargeInt();
         return v >= INT32_MIN && v <= INT32_MAX ? Variant(static_cast<int32_t>(v)) : Variant(AsString());
     }
-    case ftFloat: case ftCurrency: case ftBCD: case ftFMTBcd: return AsFloat();
-    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: return AsDateTime();
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd: return AsFloat();
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp: return AsDateTime();
     default: return AsString();
     }
 }

@@ -34,8 +34,7 @@ bool ParseTime(const std::string& s, size_t pos, double& ms) {
     const int hours = Digits(s, pos, colon - pos);
     const int minutes = Digits(s, colon + 1, 2);
     const int seconds = Digits(s, colon + 4, 2);
-    if (hours < 0 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59 || s[colon + 3] != ':')
-        return false;
+    if (hours < 0 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59 || s[colon + 3] != ':') return false;
     double fraction = 0;
     size_t end = colon + 6;
     if (end < s.size()) {
@@ -50,22 +49,33 @@ bool ParseTime(const std::string& s, size_t pos, double& ms) {
 
 TFieldType FieldTypeOf(const st_mysql_field& f) {
     switch (f.type) {
-    case MYSQL_TYPE_TINY: case MYSQL_TYPE_SHORT: case MYSQL_TYPE_YEAR: return ftSmallint;
-    case MYSQL_TYPE_LONG: case MYSQL_TYPE_INT24: return ftInteger;
-    case MYSQL_TYPE_LONGLONG: case MYSQL_TYPE_BIT: return ftLargeint;
-    case MYSQL_TYPE_FLOAT: case MYSQL_TYPE_DOUBLE: return ftFloat;
-    case MYSQL_TYPE_DECIMAL: case MYSQL_TYPE_NEWDECIMAL: return ftFMTBcd;
-    case MYSQL_TYPE_DATE: case MYSQL_TYPE_NEWDATE: return ftDate;
+    case MYSQL_TYPE_TINY:
+    case MYSQL_TYPE_SHORT:
+    case MYSQL_TYPE_YEAR: return ftSmallint;
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24: return ftInteger;
+    case MYSQL_TYPE_LONGLONG:
+    case MYSQL_TYPE_BIT: return ftLargeint;
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE: return ftFloat;
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL: return ftFMTBcd;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE: return ftDate;
     case MYSQL_TYPE_TIME: return ftTime;
-    case MYSQL_TYPE_DATETIME: case MYSQL_TYPE_TIMESTAMP: return ftDateTime;
-    case MYSQL_TYPE_TINY_BLOB: case MYSQL_TYPE_MEDIUM_BLOB: case MYSQL_TYPE_LONG_BLOB:
-    case MYSQL_TYPE_BLOB: case MYSQL_TYPE_JSON:
-        return f.charsetnr == kBinaryCharset ? ftBlob : ftMemo;
-    case MYSQL_TYPE_STRING:
-        return f.charsetnr == kBinaryCharset ? ftBytes : ftString;
-    case MYSQL_TYPE_VAR_STRING: case MYSQL_TYPE_VARCHAR:
-        return f.charsetnr == kBinaryCharset ? ftVarBytes : ftString;
-    case MYSQL_TYPE_ENUM: case MYSQL_TYPE_SET: case MYSQL_TYPE_NULL: return ftString;
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP: return ftDateTime;
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_JSON: return f.charsetnr == kBinaryCharset ? ftBlob : ftMemo;
+    case MYSQL_TYPE_STRING: return f.charsetnr == kBinaryCharset ? ftBytes : ftString;
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR: return f.charsetnr == kBinaryCharset ? ftVarBytes : ftString;
+    case MYSQL_TYPE_ENUM:
+    case MYSQL_TYPE_SET:
+    case MYSQL_TYPE_NULL: return ftString;
     default: return ftUnknown;
     }
 }
@@ -107,9 +117,7 @@ Currency ParseCurrency(const std::string& text) {
     const size_t dot = text.find('.', i);
     const std::string whole = text.substr(i, dot == std::string::npos ? std::string::npos : dot - i);
     const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
-    const auto digitsOnly = [](const std::string& s) {
-        return s.find_first_not_of("0123456789") == std::string::npos;
-    };
+    const auto digitsOnly = [](const std::string& s) { return s.find_first_not_of("0123456789") == std::string::npos; };
     if ((whole.empty() && fraction.empty()) || !digitsOnly(whole) || !digitsOnly(fraction)) {
         const double d = ParseFloat(text);  // "1e3" from a float column
         if (!(std::fabs(d) < 922337203685477.0)) Invalid(text, "um valor monetário válido");
@@ -168,20 +176,20 @@ bool IsNoRealDate(std::string_view text) {
 std::string DisplayTextOf(TFieldType type, const std::string& text) {
     const QLocale locale;
     switch (type) {
-    case ftFloat: case ftFMTBcd: {
+    case ftFloat:
+    case ftFMTBcd: {
         bool ok = false;
         const double v = QString::fromStdString(text).toDouble(&ok);
         if (!ok) return text;
         const int decimals = type == ftFMTBcd && text.find('.') != std::string::npos
-            ? static_cast<int>(text.size() - text.find('.') - 1) : -1;
-        return (decimals >= 0 ? locale.toString(v, 'f', decimals)
-                              : locale.toString(v, 'g', 15)).remove(locale.groupSeparator()).toStdString();
+                                 ? static_cast<int>(text.size() - text.find('.') - 1)
+                                 : -1;
+        return (decimals >= 0 ? locale.toString(v, 'f', decimals) : locale.toString(v, 'g', 15))
+            .remove(locale.groupSeparator())
+            .toStdString();
     }
-    case ftDate:
-        return FormatDateTime("dd/MM/yyyy", ParseDateTime(text));
-    case ftDateTime:
-        return FormatDateTime("dd/MM/yyyy hh:nn:ss", ParseDateTime(text));
-    default:
-        return text;
+    case ftDate: return FormatDateTime("dd/MM/yyyy", ParseDateTime(text));
+    case ftDateTime: return FormatDateTime("dd/MM/yyyy hh:nn:ss", ParseDateTime(text));
+    default: return text;
     }
 }

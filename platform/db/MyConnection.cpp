@@ -2,19 +2,39 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <cctype>
+
+#include "platform/db/MyAuthentication.h"
 #include "platform/db/MyDac.h"
+#include "platform/db/MyGreeting.h"
 #include "platform/sys/ScopeGuard.h"
 
 namespace {
 
-// The authentication methods a connection may use: each proves the password
-// without sending it. mysql_clear_password and dialog send it as it is;
-// sha256_password and caching_sha2_password send it, over a link without
-// TLS, encrypted with a public key that the server itself hands over, so
-// whoever answers can read it.
-constexpr char kMetodosPermitidos[] = "mysql_native_password,client_ed25519";
-
 constexpr uint64_t kMenorLimiteVerificado = 16 * 1024;
+
+// TLS when the server's certificate can be checked (against the CA, or by
+// its fingerprint), and then required: a server that does not offer it is
+// refused rather than spoken to in the clear.
+void ConfigureTls(MYSQL* mysql, const TMyConnection& c) {
+    const my_bool on = 1;
+    if (!c.TlsCaFile.empty()) {
+        mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, c.TlsCaFile.c_str());
+        mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+    }
+    if (!c.TlsFingerprint.empty()) mysql_optionsv(mysql, MARIADB_OPT_TLS_PEER_FP, c.TlsFingerprint.c_str());
+    if (!c.TlsCaFile.empty() || !c.TlsFingerprint.empty()) mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &on);
+}
+
+// A SHA-1 fingerprint: 40 hex digits, with or without ":" between bytes.
+bool IsSha1Fingerprint(const std::string& fp) {
+    size_t digits = 0;
+    for (const char ch : fp) {
+        if (std::isxdigit(static_cast<unsigned char>(ch))) ++digits;
+        else if (ch != ':') return false;
+    }
+    return digits == 40;
+}
 
 void Configure(MYSQL* mysql, const TMyConnection& c) {
     const unsigned connectTimeout = static_cast<unsigned>(c.ConnectTimeout);
@@ -22,13 +42,44 @@ void Configure(MYSQL* mysql, const TMyConnection& c) {
     const unsigned tcp = MYSQL_PROTOCOL_TCP;
     mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &tcp);
-    mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kMetodosPermitidos);
+    mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, AllowedAuthenticationMethods(mysql).c_str());
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &readWriteTimeout);
     mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &readWriteTimeout);
+    ConfigureTls(mysql, c);
 }
 
 bool ConnectionLost(unsigned errorCode) { return errorCode == CR_SERVER_LOST || errorCode == CR_SERVER_GONE_ERROR; }
+
+// Errors whose cause depends on which server answered: the log-in, and
+// statements or settings that one kind or version knows and another not.
+bool DependsOnServer(unsigned e) {
+    switch (e) {
+    case ER_DBACCESS_DENIED_ERROR:
+    case ER_ACCESS_DENIED_ERROR:
+    case ER_NOT_SUPPORTED_AUTH_MODE:
+    case ER_PLUGIN_IS_NOT_LOADED:
+    case CR_AUTH_PLUGIN_CANNOT_LOAD:
+    case CR_AUTH_PLUGIN_ERR:
+    case CR_PLUGIN_NOT_ALLOWED:
+    case CR_SSL_CONNECTION_ERROR:
+    case CR_UNKNOWN_ERROR:
+    case ER_UNKNOWN_SYSTEM_VARIABLE:
+    case ER_WRONG_VALUE_FOR_VAR:
+    case ER_PARSE_ERROR:
+    case ER_UNKNOWN_STORAGE_ENGINE:
+    case ER_NET_PACKET_TOO_LARGE:
+    case CR_NET_PACKET_TOO_LARGE:
+    case CR_NOT_IMPLEMENTED:
+    case CR_FUNCTION_NOT_SUPPORTED: return true;
+    default: return false;
+    }
+}
+
+std::string WithServer(std::string message, unsigned errorCode, const std::string& version) {
+    if (version.empty() || !DependsOnServer(errorCode)) return message;
+    return message + "\nServidor: " + ServerDescription(version) + ".";
+}
 
 }  // namespace
 
@@ -51,17 +102,79 @@ void TMyConnection::SetConnected(bool value) {
         mysql_ = nullptr;
         return;
     }
+    if (!TlsFingerprint.empty() && !IsSha1Fingerprint(TlsFingerprint))
+        throw EMyError(CR_SSL_CONNECTION_ERROR,
+                       "A impressão digital do certificado do servidor precisa ser a SHA-1 (40 dígitos "
+                       "hexadecimais, como \"apagar-mensagem-venda --verificar\" mostra); a configurada, \"" +
+                           TlsFingerprint + "\", não é. Nada foi enviado ao servidor.");
     MYSQL* mysql = mysql_init(nullptr);
     if (!mysql) throw EMyError(CR_OUT_OF_MEMORY, "MySQL client out of memory");
     Configure(mysql, *this);
     const unsigned port = Port > 0 ? static_cast<unsigned>(Port) : 0;
+    AuthenticationRecord record;
+    record.PinnedKeyFile = ServerPublicKeyFile;  // for our caching_sha2_password and sha256_password
+    const AuthenticationScope scope(record);
     if (!mysql_real_connect(mysql, Server.c_str(), Username.c_str(), Password.c_str(),
-                            Database.empty() ? nullptr : Database.c_str(), port, nullptr, 0)) {
-        EMyError error(mysql_errno(mysql), mysql_error(mysql));
-        mysql_close(mysql);
-        throw error;
-    }
+                            Database.empty() ? nullptr : Database.c_str(), port, nullptr, 0))
+        RaiseConnectError(mysql, record);
     mysql_ = mysql;
+    serverVersion_ = mysql_get_server_info(mysql);
+    authMethod_ = !record.SwitchedTo.empty() ? record.SwitchedTo : record.Method;
+}
+
+// The library's error, or ours for a method refused. The server's version
+// comes from the greeting the log-in read, or else from a greeting read
+// again: the library forgets it when the log-in fails.
+void TMyConnection::RaiseConnectError(MYSQL* mysql, const AuthenticationRecord& record) {
+    const unsigned code = mysql_errno(mysql);
+    std::string message = mysql_error(mysql);
+    mysql_close(mysql);
+    std::string version = record.ServerVersion;
+    if (version.empty() && (DependsOnServer(code) || !record.Refused.empty())) {
+        try {
+            version = ReadGreeting(Server, Port, ConnectTimeout, false).Version;
+        } catch (const EMyError&) {
+            // Gone since: the error says what the library saw.
+        }
+    }
+    if (!version.empty()) serverVersion_ = version;
+    const std::string servidor = version.empty() ? "O servidor" : "O servidor (" + ServerDescription(version) + ")";
+    const std::string conta = "a conta \"" + Username + "\"";
+    if (record.FullPathRefused)
+        throw EMyAuthUnprotected(
+            CR_AUTH_PLUGIN_ERR,
+            servidor + " pediu a própria senha de " + conta + " (autenticação completa do método " + record.Refused +
+                "), e ela só vai a um servidor confirmado: nada da senha foi enviado. Confirme o servidor pelo "
+                "certificado TLS (a autoridade certificadora ou a impressão digital dele) ou pela chave pública RSA "
+                "dele, ou peça ao administrador do banco que a conta entre uma vez por TLS ou pelo console do "
+                "servidor, para que ele guarde a conta e aceite a prova rápida.");
+    const std::string pedido = record.Refused.empty() ? record.SwitchedTo : record.Refused;
+    if (!record.Refused.empty() || code == CR_PLUGIN_NOT_ALLOWED)
+        throw EMyError(code == CR_PLUGIN_NOT_ALLOWED ? code : CR_AUTH_PLUGIN_ERR,
+                       servidor + " pediu o método de autenticação " +
+                           (pedido.empty() ? std::string("que a conta usa") : "\"" + pedido + "\"") +
+                           ", que o programa não usa: ele entrega a senha sem proteção, ou o programa não o conhece. "
+                           "Nada da senha foi enviado. Peça ao administrador do banco que mude " +
+                           conta + " para caching_sha2_password ou mysql_native_password.");
+    if (code == CR_SSL_CONNECTION_ERROR && (!TlsCaFile.empty() || !TlsFingerprint.empty()))
+        throw EMyError(code, servidor +
+                                 " não pôde ser confirmado por TLS: ele não oferece TLS, ou o certificado que "
+                                 "mostra não é o configurado (autoridade certificadora ou impressão digital). "
+                                 "Nada da senha foi enviado. Veja o certificado dele com "
+                                 "\"apagar-mensagem-venda --verificar\".\n(" +
+                                 message + ")");
+    throw EMyError(code, WithServer(message, code, version));
+}
+
+bool TMyConnection::TlsOn() const { return mysql_ && mysql_get_ssl_cipher(mysql_) != nullptr; }
+
+std::string TMyConnection::TlsCipher() const {
+    const char* cipher = mysql_ ? mysql_get_ssl_cipher(mysql_) : nullptr;
+    return cipher ? cipher : "";
+}
+
+std::string TMyConnection::ServerKind() const {
+    return serverVersion_.empty() ? "" : ServerDescription(serverVersion_);
 }
 
 bool TMyConnection::Ping() { return mysql_ && mysql_ping(mysql_) == 0; }
@@ -106,9 +219,10 @@ EMyError TMyConnection::Error(unsigned errorCode, const std::string& message, bo
                                        : " (max_allowed_packet).";
         text += " O comando não foi executado: nada foi alterado.";
         if (!message.empty()) text += "\n" + message;
-        return EMyError(errorCode, text);
+        return EMyError(errorCode, WithServer(text, errorCode, serverVersion_));
     }
-    if (!statement || !ConnectionLost(errorCode)) return EMyError(errorCode, message);
+    if (!statement || !ConnectionLost(errorCode))
+        return EMyError(errorCode, WithServer(message, errorCode, serverVersion_));
     std::string text = message + "\nO servidor não respondeu em " + std::to_string(ReadWriteTimeout) +
                        " s, ou a conexão caiu, enquanto o comando era executado: não se sabe se ele foi aplicado.";
     if (!ComoConferir.empty()) text += "\n" + ComoConferir;

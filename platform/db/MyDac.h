@@ -19,13 +19,44 @@ struct st_mysql_res;
 
 // The data-set layer's field type list, 0 to 37, with its usual values.
 enum TFieldType : uint8_t {
-    ftUnknown = 0, ftString = 1, ftSmallint = 2, ftInteger = 3, ftWord = 4, ftBoolean = 5,
-    ftFloat = 6, ftCurrency = 7, ftBCD = 8, ftDate = 9, ftTime = 10, ftDateTime = 11,
-    ftBytes = 12, ftVarBytes = 13, ftAutoInc = 14, ftBlob = 15, ftMemo = 16, ftGraphic = 17,
-    ftFmtMemo = 18, ftParadoxOle = 19, ftDBaseOle = 20, ftTypedBinary = 21, ftCursor = 22,
-    ftFixedChar = 23, ftWideString = 24, ftLargeint = 25, ftADT = 26, ftArray = 27,
-    ftReference = 28, ftDataSet = 29, ftOraBlob = 30, ftOraClob = 31, ftVariant = 32,
-    ftInterface = 33, ftIDispatch = 34, ftGuid = 35, ftTimeStamp = 36, ftFMTBcd = 37
+    ftUnknown = 0,
+    ftString = 1,
+    ftSmallint = 2,
+    ftInteger = 3,
+    ftWord = 4,
+    ftBoolean = 5,
+    ftFloat = 6,
+    ftCurrency = 7,
+    ftBCD = 8,
+    ftDate = 9,
+    ftTime = 10,
+    ftDateTime = 11,
+    ftBytes = 12,
+    ftVarBytes = 13,
+    ftAutoInc = 14,
+    ftBlob = 15,
+    ftMemo = 16,
+    ftGraphic = 17,
+    ftFmtMemo = 18,
+    ftParadoxOle = 19,
+    ftDBaseOle = 20,
+    ftTypedBinary = 21,
+    ftCursor = 22,
+    ftFixedChar = 23,
+    ftWideString = 24,
+    ftLargeint = 25,
+    ftADT = 26,
+    ftArray = 27,
+    ftReference = 28,
+    ftDataSet = 29,
+    ftOraBlob = 30,
+    ftOraClob = 31,
+    ftVariant = 32,
+    ftInterface = 33,
+    ftIDispatch = 34,
+    ftGuid = 35,
+    ftTimeStamp = 36,
+    ftFMTBcd = 37
 };
 
 // An error of the database layer: the server's (or client library's) errno
@@ -34,6 +65,15 @@ class EMyError : public Exception {
 public:
     EMyError(unsigned errorCode, std::string message) : Exception(std::move(message)), ErrorCode(errorCode) {}
     unsigned ErrorCode;
+};
+
+// A log-in stopped before the password left: the server wants the password
+// itself (the full path of caching_sha2_password or sha256_password) and
+// nothing shows that it is the right server. Setting TlsCaFile,
+// TlsFingerprint or ServerPublicKeyFile lets it through.
+class EMyAuthUnprotected : public EMyError {
+public:
+    using EMyError::EMyError;
 };
 
 // A misuse of a data set: a field that does not exist, a closed query.
@@ -59,9 +99,9 @@ public:
     int32_t Port = 3306;
     std::string Database;
     std::string Username;
-    std::string Password;    // bytes, sent as they are
-    bool LoginPrompt = true; // there is no login dialog here; kept for the callers
-    int ConnectTimeout = 15; // seconds until the server's greeting
+    std::string Password;     // bytes, sent as they are
+    bool LoginPrompt = true;  // there is no login dialog here; kept for the callers
+    int ConnectTimeout = 15;  // seconds until the server's greeting
     // Seconds that one read or one write of the connection (a statement and
     // its answer, the log-in's exchange) may wait for the server.
     int ReadWriteTimeout = DefaultReadWriteTimeout;
@@ -71,12 +111,31 @@ public:
     // user can find out what happened. Empty adds nothing.
     std::string ComoConferir;
 
+    // How the server is known to be the right one before a password may
+    // be sent to it. Either of the first two turns TLS on, and then a server
+    // without TLS, or whose certificate does not match, is refused.
+    std::string TlsCaFile;  // PEM file of the CA that signed the server's certificate (its name is checked too)
+    // The server certificate's SHA-1 fingerprint, 40 hex digits (":" between
+    // bytes allowed): the only kind the client library can check.
+    std::string TlsFingerprint;
+    std::string ServerPublicKeyFile;  // PEM file of the server's RSA public key
+
     // Connecting always speaks TCP to Server and Port (the name "localhost"
-    // included), and only with authentication methods that never send the
-    // password itself over the link. Raises EMyError with the client
-    // library's errno and message.
+    // included), and never hands the password to a server that could read
+    // it: the methods that prove it (mysql_native_password, client_ed25519,
+    // the fast path of caching_sha2_password) always; the ones that send it
+    // (the full path of caching_sha2_password, sha256_password) only inside
+    // TLS set up as above or encrypted with the pinned key, else
+    // EMyAuthUnprotected; mysql_clear_password and dialog never. Raises
+    // EMyError with the client library's errno and message; one that depends
+    // on the server names its kind and version on a line of its own.
     void SetConnected(bool value);
     bool Connected() const;
+
+    // How the open connection logged in.
+    std::string AuthMethod() const { return authMethod_; }
+    bool TlsOn() const;  // TLS in use (and then verified as set above)
+    std::string TlsCipher() const;
 
     st_mysql* Handle() const;  // the open handle; EDatabaseError when not connected
 
@@ -90,6 +149,8 @@ public:
     bool InTransaction() const;
     // The server's version text ("10.11.6-MariaDB-0+deb12u1").
     std::string ServerVersion() const;
+    // "MySQL 8.0.36", "MariaDB 10.11.6": of the server last connected to.
+    std::string ServerKind() const;
     // The server's max_allowed_packet in bytes, asked once per connection.
     uint64_t MaxAllowedPacket();
     // Raises EMyError (ER_NET_PACKET_TOO_LARGE) naming the size and the limit,
@@ -107,8 +168,7 @@ public:
     // that may change data) a lost connection or a timeout says that its
     // outcome is unknown, followed by ComoConferir; a packet over the
     // server's limit says the statement's size and the limit.
-    EMyError Error(unsigned errorCode, const std::string& message, bool statement,
-                   uint64_t statementBytes = 0) const;
+    EMyError Error(unsigned errorCode, const std::string& message, bool statement, uint64_t statementBytes = 0) const;
     // The same for the last call on the open handle.
     EMyError LastError(bool statement, uint64_t statementBytes = 0) const;
     // Throws the error. A connection lost or timed out is closed first: its
@@ -123,8 +183,12 @@ public:
     void Rollback();
 
 private:
+    [[noreturn]] void RaiseConnectError(st_mysql* mysql, const struct AuthenticationRecord& record);
+
     st_mysql* mysql_ = nullptr;
     uint64_t maxAllowedPacket_ = 0;  // 0: not asked yet
+    std::string authMethod_;
+    std::string serverVersion_;  // kept after the connection is closed, for its errors
 };
 
 // Rolls the connection's transaction back when the scope is left, unless
@@ -183,6 +247,16 @@ private:
 enum class TDataEvent { DataSetChanged, RecordChanged, Destroying };
 using TDataEventHandler = std::function<void(TDataEvent)>;
 
+// A field of a data set whose rows come from elsewhere (TMyQuery::OpenRows).
+struct TFieldDesc {
+    std::string Name;
+    TFieldType Type = ftString;
+    int Decimals = 0;
+};
+// One row of such a data set: each field's value as a server sends it
+// (text, numbers and dates in their SQL spelling), nullopt for NULL.
+using TRowValues = std::vector<std::optional<std::string>>;
+
 // A buffered result set: every row is fetched when the query opens.
 class TMyQuery {
 public:
@@ -197,19 +271,26 @@ public:
 
     // Opening raises EMyError with the server's errno and message.
     void Open();
+    // Opens the data set on rows it holds itself instead of a server's
+    // result (a copy kept elsewhere, read back): the fields as described,
+    // the rows as given. It then reads, moves, converts and tells its
+    // controls as an opened query does; Close lets the rows go.
+    // EDatabaseError when it is open already or a row's width is not the
+    // number of fields.
+    void OpenRows(const std::vector<TFieldDesc>& fields, std::vector<TRowValues> rows);
     void Close();
     bool Active() const;
 
     int RecordCount() const;
-    int RecNo() const;            // 1-based; 0 when empty
-    void SetRecNo(int recNo);     // moves, with the scroll events
+    int RecNo() const;         // 1-based; 0 when empty
+    void SetRecNo(int recNo);  // moves, with the scroll events
     void First();
     void Next();
     bool Eof() const;
 
     int FieldCount() const;
     TField& Fields(int index);
-    TField* FindField(const std::string& name);  // any letter case; nullptr when absent
+    TField* FindField(const std::string& name);    // any letter case; nullptr when absent
     TField& FieldByName(const std::string& name);  // EDatabaseError when absent
 
     // Fired around every change of the current record.
@@ -228,13 +309,16 @@ public:
 
     // A cell of any record without moving: for grids drawing rows.
     bool CellIsNull(int recNo, int fieldIndex) const;
-    std::string CellText(int recNo, int fieldIndex) const;          // the raw value
+    std::string CellText(int recNo, int fieldIndex) const;                  // the raw value
     std::optional<std::string> CellValue(int recNo, int fieldIndex) const;  // the raw value; NULL is nullopt
-    std::string CellDisplayText(int recNo, int fieldIndex) const;   // as DisplayText
+    std::string CellDisplayText(int recNo, int fieldIndex) const;           // as DisplayText
 
 private:
     friend class TField;
     const char* Cell(int recNo, int fieldIndex, size_t* length) const;
+    std::vector<unsigned> DateFields() const;
+    void AddRow(char** row, const unsigned long* lengths, const std::vector<unsigned>& dates);
+    void Opened();
     void MoveTo(int recNo, bool atEnd);
     void Notify(TDataEvent event);
 
@@ -253,7 +337,6 @@ public:
     // Raises EMyError with the server's errno and message.
     void Execute();
     int32_t RowsAffected() const { return rowsAffected_; }
-
 
 private:
     int32_t rowsAffected_ = 0;

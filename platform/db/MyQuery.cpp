@@ -7,6 +7,11 @@
 
 struct TMyQuery::Impl {
     MYSQL_RES* result = nullptr;
+    // Rows given to OpenRows: their values, and one cell pointer per value
+    // (nullptr for NULL) that the rows point into as into a server's result.
+    bool held = false;
+    std::vector<std::string> heldValues;
+    std::vector<char*> heldCells;
     std::vector<MYSQL_ROW> rows;
     std::vector<unsigned long> lengths;  // rows × fields
     std::vector<std::unique_ptr<TField>> fields;
@@ -24,7 +29,7 @@ TMyQuery::~TMyQuery() {
     Notify(TDataEvent::Destroying);
 }
 
-bool TMyQuery::Active() const { return d_->result != nullptr; }
+bool TMyQuery::Active() const { return d_->result != nullptr || d_->held; }
 
 void TMyQuery::Open() {
     if (Active()) return;
@@ -42,24 +47,64 @@ void TMyQuery::Open() {
     MYSQL_FIELD* meta = mysql_fetch_fields(result);
     d_->result = result;
     for (unsigned i = 0; i < count; ++i)
-        d_->fields.push_back(std::make_unique<TField>(*this, static_cast<int>(i), meta[i].name,
-                                                      FieldTypeOf(meta[i]), static_cast<int>(meta[i].decimals)));
+        d_->fields.push_back(std::make_unique<TField>(*this, static_cast<int>(i), meta[i].name, FieldTypeOf(meta[i]),
+                                                      static_cast<int>(meta[i].decimals)));
     const auto rowCount = static_cast<size_t>(mysql_num_rows(result));
     d_->rows.reserve(rowCount);
     d_->lengths.reserve(rowCount * count);
-    std::vector<unsigned> dates;
-    for (unsigned i = 0; i < count; ++i)
-        if (IsDateType(d_->fields[i]->DataType())) dates.push_back(i);
-    while (MYSQL_ROW row = mysql_fetch_row(result)) {
-        const unsigned long* len = mysql_fetch_lengths(result);
-        d_->rows.push_back(row);
-        d_->lengths.insert(d_->lengths.end(), len, len + count);
-        for (const unsigned f : dates) {
-            if (!row[f] || !IsNoRealDate(std::string_view(row[f], len[f]))) continue;
-            row[f] = nullptr;  // a date the calendar has not reads as NULL
-            d_->lengths[d_->lengths.size() - count + f] = 0;
+    const std::vector<unsigned> dates = DateFields();
+    while (MYSQL_ROW row = mysql_fetch_row(result)) AddRow(row, mysql_fetch_lengths(result), dates);
+    Opened();
+}
+
+void TMyQuery::OpenRows(const std::vector<TFieldDesc>& fields, std::vector<TRowValues> rows) {
+    if (Active()) throw EDatabaseError("O conjunto de registros já está aberto");
+    const size_t count = fields.size();
+    for (const TRowValues& row : rows)
+        if (row.size() != count) throw EDatabaseError("Uma linha não tem o número de campos do conjunto de registros");
+    for (size_t i = 0; i < count; ++i)
+        d_->fields.push_back(
+            std::make_unique<TField>(*this, static_cast<int>(i), fields[i].Name, fields[i].Type, fields[i].Decimals));
+    d_->held = true;
+    d_->heldValues.resize(rows.size() * count);
+    d_->heldCells.resize(rows.size() * count);
+    std::vector<unsigned long> lengths(count);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t f = 0; f < count; ++f) {
+            if (!rows[r][f]) continue;
+            std::string& value = d_->heldValues[r * count + f];
+            value = std::move(*rows[r][f]);
+            d_->heldCells[r * count + f] = value.data();
         }
+    d_->rows.reserve(rows.size());
+    d_->lengths.reserve(rows.size() * count);
+    const std::vector<unsigned> dates = DateFields();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        for (size_t f = 0; f < count; ++f) lengths[f] = d_->heldValues[r * count + f].size();
+        AddRow(d_->heldCells.data() + r * count, lengths.data(), dates);
     }
+    Opened();
+}
+
+std::vector<unsigned> TMyQuery::DateFields() const {
+    std::vector<unsigned> dates;
+    for (size_t i = 0; i < d_->fields.size(); ++i)
+        if (IsDateType(d_->fields[i]->DataType())) dates.push_back(static_cast<unsigned>(i));
+    return dates;
+}
+
+void TMyQuery::AddRow(char** row, const unsigned long* len, const std::vector<unsigned>& dates) {
+    const size_t count = d_->fields.size();
+    d_->rows.push_back(row);
+    d_->lengths.insert(d_->lengths.end(), len, len + count);
+    for (const unsigned f : dates) {
+        if (!row[f] || !IsNoRealDate(std::string_view(row[f], len[f]))) continue;
+        row[f] = nullptr;  // a date the calendar has not reads as NULL
+        d_->lengths[d_->lengths.size() - count + f] = 0;
+    }
+}
+
+void TMyQuery::Opened() {
     d_->current = d_->rows.empty() ? 0 : 1;
     d_->eof = d_->rows.empty();
     Notify(TDataEvent::DataSetChanged);
@@ -67,8 +112,11 @@ void TMyQuery::Open() {
 
 void TMyQuery::Close() {
     if (!Active()) return;
-    mysql_free_result(d_->result);
+    if (d_->result) mysql_free_result(d_->result);
     d_->result = nullptr;
+    d_->held = false;
+    d_->heldValues.clear();
+    d_->heldCells.clear();
     d_->rows.clear();
     d_->lengths.clear();
     d_->fields.clear();

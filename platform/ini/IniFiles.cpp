@@ -48,9 +48,7 @@ std::string ReadFileBytes(const std::string& fileName) {
     }
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The file's text in UTF-8: Unicode after a byte-order mark, Windows-1252
 // otherwise; without the Ctrl-Z that old editors put at the end.
@@ -58,16 +56,14 @@ std::string FileText(std::string_view bytes) {
     std::string text = StartsWith(bytes, "\xFF\xFE")       ? UnicodeToUtf8(bytes.substr(2), "UTF-16LE")
                        : StartsWith(bytes, "\xFE\xFF")     ? UnicodeToUtf8(bytes.substr(2), "UTF-16BE")
                        : StartsWith(bytes, "\xEF\xBB\xBF") ? UnicodeToUtf8(bytes.substr(3), "UTF-8")
-                                                          : Windows1252ToUtf8(bytes);
+                                                           : Windows1252ToUtf8(bytes);
     while (!text.empty() && text.back() == '\x1A') text.pop_back();
     return text;
 }
 
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-    Parse(FileText(ReadFileBytes(fileName_)));
-}
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Parse(FileText(ReadFileBytes(fileName_))); }
 
 void TIniFile::Parse(const std::string& text) {
     Values* current = nullptr;  // null before the first section and inside a repeated one
@@ -87,8 +83,7 @@ void TIniFile::Parse(const std::string& text) {
         }
         const size_t equals = line.find('=');
         if (current == nullptr || equals == std::string_view::npos) continue;
-        current->try_emplace(LowerAscii(Trim(line.substr(0, equals))),
-                             Unquote(Trim(line.substr(equals + 1))));
+        current->try_emplace(LowerAscii(Trim(line.substr(0, equals))), Unquote(Trim(line.substr(equals + 1))));
     }
 }
 
@@ -105,9 +100,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     return value ? *value : defaultValue;
 }
 
-bool TIniFile::SectionExists(const std::string& section) const {
-    return sections_.count(LowerAscii(section)) != 0;
-}
+bool TIniFile::SectionExists(const std::string& section) const { return sections_.count(LowerAscii(section)) != 0; }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
     return FindRaw(section, key) != nullptr;

@@ -32,8 +32,7 @@ public:
 
     // The key's value; defaultValue (returned as given) when the section or
     // the key is absent. A key present with an empty value gives "".
-    std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
 
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;

@@ -56,8 +56,7 @@ void SqliteStatement::Bind(int position, int64_t value) {
 }
 
 void SqliteStatement::Bind(int position, const std::string& value) {
-    const int rc =
-        sqlite3_bind_text64(stmt_, position, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    const int rc = sqlite3_bind_text64(stmt_, position, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK) db_.Raise(rc);
 }
 

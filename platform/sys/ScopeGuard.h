@@ -9,7 +9,9 @@ public:
     explicit ScopeGuard(F f) : f_(std::move(f)) {}
     ScopeGuard(const ScopeGuard&) = delete;
     ScopeGuard& operator=(const ScopeGuard&) = delete;
-    ~ScopeGuard() { if (active_) f_(); }
+    ~ScopeGuard() {
+        if (active_) f_();
+    }
     void Dismiss() { active_ = false; }
     // Runs the function now, when an order matters, instead of at the end.
     void RunNow() {

@@ -93,7 +93,11 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value, char dat
         case 'd': out += Pad(p.Day, width); break;
         case 'M': out += Pad(p.Month, width); break;
         case 'y': out += run >= 4 ? Pad(p.Year, 4) : Pad(p.Year % 100, 2); break;
-        case 'h': case 'H': out += Pad(p.Hour, width); afterHour = true; break;
+        case 'h':
+        case 'H':
+            out += Pad(p.Hour, width);
+            afterHour = true;
+            break;
         case 'n': out += Pad(p.Minute, width); break;
         case 'm': out += afterHour ? Pad(p.Minute, width) : Pad(p.Month, width); break;
         case 's': out += Pad(p.Second, width); break;
@@ -111,8 +115,7 @@ int32_t StrToInt(const std::string& text) {
     while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
     const std::string core = text.substr(b, e - b);
     size_t digits = core.empty() || (core[0] != '+' && core[0] != '-') ? 0 : 1;
-    const bool allDigits = digits < core.size() &&
-        core.find_first_not_of("0123456789", digits) == std::string::npos;
+    const bool allDigits = digits < core.size() && core.find_first_not_of("0123456789", digits) == std::string::npos;
     errno = 0;
     const long long v = allDigits ? std::strtoll(core.c_str(), nullptr, 10) : 0;
     if (!allDigits || errno == ERANGE || v < std::numeric_limits<int32_t>::min() ||

@@ -39,7 +39,6 @@ void SetExecutableDirOverride(const std::string& dir) {
     Override() = dir.empty() || dir.back() == '/' ? dir : dir + "/";
 }
 
-
 void DisableCoreDumps() {
     const rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
@@ -62,7 +61,8 @@ std::string SystemErrorText(int error) {
     case ENAMETOOLONG: return "o nome é longo demais";
     case EIO: return "erro de entrada e saída do disco";
     case ENOMEM: return "falta memória";
-    case EMFILE: case ENFILE: return "arquivos abertos demais";
+    case EMFILE:
+    case ENFILE: return "arquivos abertos demais";
     case ECONNREFUSED: return "a conexão foi recusada";
     case ETIMEDOUT: return "o tempo de espera acabou";
     case EHOSTUNREACH: return "a máquina não é alcançável pela rede";

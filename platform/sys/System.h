@@ -13,7 +13,6 @@ std::string ProgramDir();
 // executable directory at a folder of their own. Empty restores the real one.
 void SetExecutableDirOverride(const std::string& dir);
 
-
 // Keyboard and mouse input are never blocked on this platform: a no-op kept
 // so that callers read as they do where input can be blocked.
 inline void BlockInput(bool) {}

@@ -9,7 +9,12 @@
 
 // Message-box styles: sums of the flags below.
 enum : int {
-    MB_OK = 0, MB_YESNO = 4, MB_ICONERROR = 16, MB_ICONQUESTION = 32, MB_ICONWARNING = 48, MB_ICONINFORMATION = 64,
+    MB_OK = 0,
+    MB_YESNO = 4,
+    MB_ICONERROR = 16,
+    MB_ICONQUESTION = 32,
+    MB_ICONWARNING = 48,
+    MB_ICONINFORMATION = 64,
     MB_DEFBUTTON2 = 256
 };
 // What a box returns: the button pressed.

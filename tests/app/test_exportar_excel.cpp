@@ -30,8 +30,8 @@ QStringList Formato(const QString& intervalo, const QString& propriedade, const 
     return {"get " + Faixa(intervalo), "put " + Faixa(intervalo) + "." + propriedade + " = " + valor};
 }
 
-const QStringList kInicio = {"create Application", "call Application.Workbooks()",
-                             "call Application.Workbooks.Add()", "call Application.ActiveSheet()"};
+const QStringList kInicio = {"create Application", "call Application.Workbooks()", "call Application.Workbooks.Add()",
+                             "call Application.ActiveSheet()"};
 
 // The value array the export put into the sheet.
 VarArray ValoresEscritos(const ScriptedAutomation& excel) {
@@ -47,7 +47,8 @@ QString Texto(const Variant& v) { return QString::fromStdString(v.AsString()); }
 QString ExportarEmArquivo(ListaDeTeste& lista, XlsxSheet& folha) {
     QTemporaryDir pasta;
     const std::string arquivo = pasta.filePath("exportacao.xlsx").toStdString();
-    ScopedAutomationProvider provedor("Excel.Application", [arquivo] { return CreateExcelApplicationSavingTo(arquivo); });
+    ScopedAutomationProvider provedor("Excel.Application",
+                                      [arquivo] { return CreateExcelApplicationSavingTo(arquivo); });
     BoxAnswerer caixas;
     ExportarParaExcel(lista.Colunas(), lista.Dados());
     if (!caixas.Boxes().empty()) return "a box: " + QString::fromStdString(caixas.Boxes()[0].Text);
@@ -96,7 +97,8 @@ private slots:
         }
         esperado << Endereco(4, 5) << "get " + Faixa("A1:$E$4")
                  << "put " + Faixa("A1:$E$4") + ".value = Array(0..3,0..4)"
-                 << "call Application.ActiveSheet.Columns()" << "call Application.ActiveSheet.Columns.Autofit()"
+                 << "call Application.ActiveSheet.Columns()"
+                 << "call Application.ActiveSheet.Columns.Autofit()"
                  << "put Application.Visible = True";
         QCOMPARE(excel.CallTexts(), esperado);
         QVERIFY(caixas.Boxes().empty());
@@ -125,8 +127,10 @@ private slots:
     // following columns move left.
     void colunasIgnoradas() {
         ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::SemJanela);
-        lista.Coluna("produto_id", "Produto ID", false).Coluna("nenhum", "Sem campo")
-            .Coluna("barras", "Código de Barras").Coluna("descricao", "Descrição do Produto");
+        lista.Coluna("produto_id", "Produto ID", false)
+            .Coluna("nenhum", "Sem campo")
+            .Coluna("barras", "Código de Barras")
+            .Coluna("descricao", "Descrição do Produto");
         ScriptedAutomation excel;
         excel.AnswerCellAddresses();
         ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
@@ -134,11 +138,11 @@ private slots:
         ExportarParaExcel(lista.Colunas(), lista.Dados());
 
         QStringList esperado = kInicio;
-        esperado << Endereco(2, 1) << Endereco(4, 1) << Formato("$A$2:$A$4", "NumberFormat", "\"@\"")
-                 << Endereco(2, 2) << Endereco(4, 2) << Formato("$B$2:$B$4", "NumberFormat", "\"@\"")
-                 << Endereco(4, 2) << "get " + Faixa("A1:$B$4")
-                 << "put " + Faixa("A1:$B$4") + ".value = Array(0..3,0..1)"
-                 << "call Application.ActiveSheet.Columns()" << "call Application.ActiveSheet.Columns.Autofit()"
+        esperado << Endereco(2, 1) << Endereco(4, 1) << Formato("$A$2:$A$4", "NumberFormat", "\"@\"") << Endereco(2, 2)
+                 << Endereco(4, 2) << Formato("$B$2:$B$4", "NumberFormat", "\"@\"") << Endereco(4, 2)
+                 << "get " + Faixa("A1:$B$4") << "put " + Faixa("A1:$B$4") + ".value = Array(0..3,0..1)"
+                 << "call Application.ActiveSheet.Columns()"
+                 << "call Application.ActiveSheet.Columns.Autofit()"
                  << "put Application.Visible = True";
         QCOMPARE(excel.CallTexts(), esperado);
         const VarArray valores = ValoresEscritos(excel);
@@ -151,8 +155,11 @@ private slots:
     // the rest of its row and column is written.
     void tiposDeCampo() {
         ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::SemJanela);
-        lista.Coluna("ordem", "Ordem").Coluna("codigo", "Código").Coluna("valor", "Valor")
-            .Coluna("quando", "Quando").Coluna("grande", "Grande");
+        lista.Coluna("ordem", "Ordem")
+            .Coluna("codigo", "Código")
+            .Coluna("valor", "Valor")
+            .Coluna("quando", "Quando")
+            .Coluna("grande", "Grande");
         ScriptedAutomation excel;
         excel.AnswerCellAddresses();
         ScopedAutomationProvider provedor("Excel.Application", excel.Factory());
@@ -267,8 +274,7 @@ private slots:
     // The real provider writes the workbook; openpyxl reads it back.
     void pastaDeTrabalhoReal() {
         ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::SemJanela);
-        lista.Coluna("ordem", "Ordem").Coluna("codigo", "Código").Coluna("valor", "Valor")
-            .Coluna("quando", "Quando");
+        lista.Coluna("ordem", "Ordem").Coluna("codigo", "Código").Coluna("valor", "Valor").Coluna("quando", "Quando");
         XlsxSheet folha;
         const QString erro = ExportarEmArquivo(lista, folha);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
@@ -303,9 +309,8 @@ private slots:
     void mensagemMaiorQueUmaCelula() {
         const std::string original = db->Query("SELECT msgvenda FROM produto WHERE produto_id = 20")[0][0].value();
         db->Exec("UPDATE produto SET msgvenda = LEFT(REPEAT('Reter a receita. ', 2353), 39999) WHERE produto_id = 20");
-        const auto restaura = qScopeGuard([&] {
-            db->Exec("UPDATE produto SET msgvenda = '" + original + "' WHERE produto_id = 20");
-        });
+        const auto restaura = qScopeGuard(
+            [&] { db->Exec("UPDATE produto SET msgvenda = '" + original + "' WHERE produto_id = 20"); });
         ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
         XlsxSheet folha;
         const QString erro = ExportarEmArquivo(lista, folha);
@@ -331,8 +336,10 @@ private slots:
         QTest::addColumn<bool>("pastaBloqueada");      // the documents folder lies under a file
         QTest::addColumn<QString>("motivo");
         QTest::newRow("pasta que não se cria") << QByteArray() << true
-                                               << "Não foi possível criar a pasta das planilhas %1/Apagar Mensagem na Venda: um dos nomes do caminho não é uma pasta.";
-        QTest::newRow("visualizador que falha") << QByteArray("exit 1") << false << "o xdg-open terminou com o código 4";
+                                               << "Não foi possível criar a pasta das planilhas %1/Apagar Mensagem na "
+                                                  "Venda: um dos nomes do caminho não é uma pasta.";
+        QTest::newRow("visualizador que falha")
+            << QByteArray("exit 1") << false << "o xdg-open terminou com o código 4";
     }
     void falhaAoMostrar() {
         QFETCH(QByteArray, visualizador);
@@ -375,8 +382,9 @@ private slots:
         QTest::addColumn<QStringList>("caixas");
         QTest::newRow("office abre") << true << QStringList{};
         QTest::newRow("nem office")
-            << false << QStringList{"Não foi possivel abrir o office!",
-                                    "Ocorreu um erro na tentativa de abertura do excel! Deseja prosseguir mesmo assim?"};
+            << false
+            << QStringList{"Não foi possivel abrir o office!",
+                           "Ocorreu um erro na tentativa de abertura do excel! Deseja prosseguir mesmo assim?"};
     }
     void associacaoVencida() {
         QFETCH(bool, officeAbre);

@@ -12,8 +12,8 @@
 #include "tests/support/ScriptedAutomation.h"
 
 namespace {
-const QString kPergunta =
-    QStringLiteral("Ocorreu um erro na tentativa de abertura do excel! Deseja prosseguir mesmo assim?");
+const QString kPergunta = QStringLiteral(
+    "Ocorreu um erro na tentativa de abertura do excel! Deseja prosseguir mesmo assim?");
 }
 
 // The routes of the export: Excel, the Office suite when Excel cannot
@@ -30,28 +30,31 @@ private slots:
     }
 
     void rotas_data() {
-        QTest::addColumn<QString>("falhaExcel");    // the Excel member that fails; empty: none
-        QTest::addColumn<QString>("falhaOffice");   // the same for the Office suite
-        QTest::addColumn<int>("resposta");          // to the question, after the Office's message
+        QTest::addColumn<QString>("falhaExcel");   // the Excel member that fails; empty: none
+        QTest::addColumn<QString>("falhaOffice");  // the same for the Office suite
+        QTest::addColumn<int>("resposta");         // to the question, after the Office's message
         QTest::addColumn<bool>("aborta");
-        QTest::addColumn<QStringList>("caixas");    // the texts shown, in order
+        QTest::addColumn<QStringList>("caixas");  // the texts shown, in order
         QTest::addColumn<bool>("excelVisivel");
         QTest::addColumn<bool>("officeVisivel");
-        QTest::addColumn<bool>("retorno");          // what it returns when it does not abort
+        QTest::addColumn<bool>("retorno");  // what it returns when it does not abort
 
         const int sim = QMessageBox::Yes, nao = QMessageBox::No;
-        QTest::newRow("excel funciona") << "" << "" << sim << false << QStringList{} << true << false << true;
-        QTest::newRow("excel falha, office funciona")
-            << "CreateOleObject" << "" << sim << false << QStringList{} << false << true << true;
+        QTest::newRow("excel funciona") << ""
+                                        << "" << sim << false << QStringList{} << true << false << true;
+        QTest::newRow("excel falha, office funciona") << "CreateOleObject"
+                                                      << "" << sim << false << QStringList{} << false << true << true;
         QTest::newRow("excel sem planilha, office funciona")
-            << "ActiveSheet" << "" << sim << false << QStringList{} << false << true << true;
+            << "ActiveSheet"
+            << "" << sim << false << QStringList{} << false << true << true;
         const QStringList ambos = {"Não foi possivel abrir o office!", kPergunta};
-        QTest::newRow("ambos falham, sim") << "CreateOleObject" << "CreateOleObject" << sim << false << ambos
-                                           << false << false << true;
-        QTest::newRow("ambos falham, não") << "CreateOleObject" << "LoadComponentFromURL" << nao << true << ambos
-                                           << false << false << false;
+        QTest::newRow("ambos falham, sim") << "CreateOleObject"
+                                           << "CreateOleObject" << sim << false << ambos << false << false << true;
+        QTest::newRow("ambos falham, não") << "CreateOleObject"
+                                           << "LoadComponentFromURL" << nao << true << ambos << false << false << false;
         QTest::newRow("excel falha no meio")
-            << "Autofit" << "" << sim << false
+            << "Autofit"
+            << "" << sim << false
             << QStringList{"Ocorreu uma falha durande a geração do arquivo.\r\nErro: Scripted failure"} << false
             << false << false;
     }

@@ -17,8 +17,7 @@ namespace {
 const QString kSm = QStringLiteral("ServiceManager");
 const QString kEstrutura = kSm + ".Bridge_GetStruct(\"com.sun.star.beans.PropertyValue\")";
 const QString kDesktop = kSm + ".createInstance(\"com.sun.star.frame.Desktop\")";
-const QString kDocumento =
-    kDesktop + ".LoadComponentFromURL(\"private:factory/scalc\",\"_blank\",0,Array(0..2))";
+const QString kDocumento = kDesktop + ".LoadComponentFromURL(\"private:factory/scalc\",\"_blank\",0,Array(0..2))";
 const QString kPlanilha = kDocumento + ".Sheets.getByIndex(0)";
 const QString kAjudante = kSm + ".createInstance(\"com.sun.star.frame.DispatchHelper\")";
 const QString kQuadro = kDocumento + ".getCurrentController.getFrame";
@@ -29,11 +28,12 @@ QStringList Propriedade(const QString& nome, const QString& valor) {
 }
 
 QStringList Dispatch(const QString& comando, const QString& nome, const QString& valor) {
-    return Propriedade(nome, valor) + QStringList{
-        "call " + kDocumento + ".getCurrentController()",
-        "call " + kDocumento + ".getCurrentController.getFrame()",
-        "call " + kSm + ".createInstance(\"com.sun.star.frame.DispatchHelper\")",
-        "call " + kAjudante + ".executeDispatch(" + kQuadro + ",\"" + comando + "\",\"\",0,Array(0..0))"};
+    return Propriedade(nome, valor) +
+           QStringList{
+               "call " + kDocumento + ".getCurrentController()",
+               "call " + kDocumento + ".getCurrentController.getFrame()",
+               "call " + kSm + ".createInstance(\"com.sun.star.frame.DispatchHelper\")",
+               "call " + kAjudante + ".executeDispatch(" + kQuadro + ",\"" + comando + "\",\"\",0,Array(0..0))"};
 }
 
 QStringList Formato(const QString& intervalo, int chave) {
@@ -86,9 +86,8 @@ private slots:
     void letraDaColuna_data() {
         QTest::addColumn<int>("coluna");
         QTest::addColumn<std::string>("letras");
-        const std::pair<int, const char*> casos[] = {{0, "A"},     {25, "Z"},    {26, "AA"},  {51, "AZ"},
-                                                     {52, "BA"},   {103, "CZ"},  {104, "DA"}, {105, "DA"},
-                                                     {1000, "DA"}, {-1, "DA"}};
+        const std::pair<int, const char*> casos[] = {{0, "A"},    {25, "Z"},   {26, "AA"},  {51, "AZ"},   {52, "BA"},
+                                                     {103, "CZ"}, {104, "DA"}, {105, "DA"}, {1000, "DA"}, {-1, "DA"}};
         for (const auto& [coluna, letras] : casos)
             QTest::newRow(std::to_string(coluna).c_str()) << coluna << std::string(letras);
     }
@@ -166,32 +165,36 @@ private slots:
     // column without a field, a cell that fails below one that did not.
     void tiposDeCampo() {
         ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::SemJanela);
-        lista.Coluna("ordem", "Ordem").Coluna("codigo", "Código").Coluna("valor", "Valor")
-            .Coluna("quando", "Quando").Coluna("grande", "Grande").Coluna("nenhum", "Sem campo")
-            .Coluna("oculta", "Oculta", false).Coluna("inteiro", "Inteiro").Coluna("semsinal", "Sem sinal");
+        lista.Coluna("ordem", "Ordem")
+            .Coluna("codigo", "Código")
+            .Coluna("valor", "Valor")
+            .Coluna("quando", "Quando")
+            .Coluna("grande", "Grande")
+            .Coluna("nenhum", "Sem campo")
+            .Coluna("oculta", "Oculta", false)
+            .Coluna("inteiro", "Inteiro")
+            .Coluna("semsinal", "Sem sinal");
         ScriptedAutomation office("ServiceManager");
         ScopedAutomationProvider provedor("com.sun.star.ServiceManager", office.Factory());
 
         ExportarParaOffice(lista.Colunas(), lista.Dados());
 
-        QCOMPARE(Despachos(office), (QStringList{"Name=\"ToPoint\"", "Value=\"$B$1:$B$5\"", "\".uno:GoToCell\"",
-                                                 "Name=\"NumberFormatValue\"", "Value=100",
-                                                 "\".uno:NumberFormatValue\"",
-                                                 "Name=\"ToPoint\"", "Value=\"$C$1:$C$5\"", "\".uno:GoToCell\"",
-                                                 "Name=\"NumberFormatValue\"", "Value=4",
-                                                 "\".uno:NumberFormatValue\"",
-                                                 "Name=\"ToPoint\"", "Value=\"$D$1:$D$5\"", "\".uno:GoToCell\"",
-                                                 "Name=\"NumberFormatValue\"", "Value=36",
-                                                 "\".uno:NumberFormatValue\"",
-                                                 "Name=\"ToPoint\"", "Value=\"$A$1\"", "\".uno:GoToCell\""}));
-        QCOMPARE(office.CallsOf("getCellRangeByPosition").at(0).Args,
-                 (std::vector<std::string>{"0", "0", "7", "4"}));
+        QCOMPARE(
+            Despachos(office),
+            (QStringList{
+                "Name=\"ToPoint\"",  "Value=\"$B$1:$B$5\"",        "\".uno:GoToCell\"", "Name=\"NumberFormatValue\"",
+                "Value=100",         "\".uno:NumberFormatValue\"", "Name=\"ToPoint\"",  "Value=\"$C$1:$C$5\"",
+                "\".uno:GoToCell\"", "Name=\"NumberFormatValue\"", "Value=4",           "\".uno:NumberFormatValue\"",
+                "Name=\"ToPoint\"",  "Value=\"$D$1:$D$5\"",        "\".uno:GoToCell\"", "Name=\"NumberFormatValue\"",
+                "Value=36",          "\".uno:NumberFormatValue\"", "Name=\"ToPoint\"",  "Value=\"$A$1\"",
+                "\".uno:GoToCell\""}));
+        QCOMPARE(office.CallsOf("getCellRangeByPosition").at(0).Args, (std::vector<std::string>{"0", "0", "7", "4"}));
 
         const VarArray dados = DadosEscritos(office);
         QCOMPARE(dados.LowBound(1), 0);
         QCOMPARE(dados.HighBound(1), 4);
-        const std::vector<Variant> titulos = {"Ordem", "Código", "Valor", "Quando", "Grande", "Sem campo",
-                                              "Inteiro", "Sem sinal"};
+        const std::vector<Variant> titulos = {"Ordem",  "Código",    "Valor",   "Quando",
+                                              "Grande", "Sem campo", "Inteiro", "Sem sinal"};
         QCOMPARE(dados(0).AsArray().Elements(), titulos);
         const Variant vazio;
         const std::string nada;
@@ -206,10 +209,8 @@ private slots:
             for (size_t j = 0; j < linha.size(); ++j) {
                 const Variant& esperado = linhas[r - 1][j];
                 QVERIFY2(linha[j].VarType() == esperado.VarType(), qPrintable(QStringLiteral("%1,%2").arg(r).arg(j)));
-                if (esperado.VarType() == varDouble)
-                    QCOMPARE(linha[j].AsDouble(), esperado.AsDouble());
-                else
-                    QVERIFY2(linha[j] == esperado, qPrintable(QStringLiteral("%1,%2").arg(r).arg(j)));
+                if (esperado.VarType() == varDouble) QCOMPARE(linha[j].AsDouble(), esperado.AsDouble());
+                else QVERIFY2(linha[j] == esperado, qPrintable(QStringLiteral("%1,%2").arg(r).arg(j)));
             }
         }
     }
@@ -218,8 +219,8 @@ private slots:
     // was never touched.
     void falhaNoInicio_data() {
         QTest::addColumn<QString>("membro");
-        for (const char* m : {"CreateOleObject", "createInstance", "Bridge_GetStruct", "Value",
-                              "LoadComponentFromURL", "Sheets", "getByIndex"})
+        for (const char* m : {"CreateOleObject", "createInstance", "Bridge_GetStruct", "Value", "LoadComponentFromURL",
+                              "Sheets", "getByIndex"})
             QTest::newRow(m) << m;
     }
     void falhaNoInicio() {

@@ -33,13 +33,9 @@ const int kGeral = 0;
 // Calc's cell content types.
 enum TTipoCelula { Vazia = 0, Valor = 1, Texto = 2 };
 
-QString Q(const std::string& texto) {
-    return QString::fromStdString(texto);
-}
+QString Q(const std::string& texto) { return QString::fromStdString(texto); }
 
-Variant Objeto(std::shared_ptr<IDispatch> objeto) {
-    return Variant(std::move(objeto));
-}
+Variant Objeto(std::shared_ptr<IDispatch> objeto) { return Variant(std::move(objeto)); }
 
 // Stands in front of the office's own objects and hands every call on; what
 // createInstance gives is fronted the same way, and the document that
@@ -71,14 +67,10 @@ int ChaveDaCelula(const Variant& planilha, int coluna, int linha) {
     return Celula(planilha, coluna, linha).Get("NumberFormat").AsInteger();
 }
 
-Variant PrimeiraPlanilha(const Variant& documento) {
-    return documento.Call("Sheets").Call("getByIndex", {0});
-}
+Variant PrimeiraPlanilha(const Variant& documento) { return documento.Call("Sheets").Call("getByIndex", {0}); }
 
 // "$Sheet1", or the name the office's language gives the first sheet.
-QString NomeAbsoluto(const Variant& planilha) {
-    return Q(planilha.Get("AbsoluteName").AsString()).section('.', 0, 0);
-}
+QString NomeAbsoluto(const Variant& planilha) { return Q(planilha.Get("AbsoluteName").AsString()).section('.', 0, 0); }
 
 }  // namespace
 
@@ -89,8 +81,8 @@ class TestExportarOfficeReal : public QObject {
     std::unique_ptr<PrivateMariaDb> db;
     QByteArray caminho;
     pid_t office = 0;
-    Variant gerenciador;        // the office's own service manager
-    Variant documentoTipos;     // what tiposDeCampo exported, for its cells
+    Variant gerenciador;     // the office's own service manager
+    Variant documentoTipos;  // what tiposDeCampo exported, for its cells
 
     // The office's service manager, starting the office on first use.
     void Conectar() {
@@ -117,8 +109,11 @@ class TestExportarOfficeReal : public QObject {
     void ExportarTipos() {
         if (documentoTipos.VarType() == varDispatch) return;
         ListaDeTeste lista(*db, "SELECT * FROM exportacao_tipos ORDER BY ordem", ListaDeTeste::SemJanela);
-        lista.Coluna("codigo", "Código").Coluna("valor", "Valor").Coluna("quando", "Quando")
-            .Coluna("grande", "Grande").Coluna("nenhum", "Sem campo");
+        lista.Coluna("codigo", "Código")
+            .Coluna("valor", "Valor")
+            .Coluna("quando", "Quando")
+            .Coluna("grande", "Grande")
+            .Coluna("nenhum", "Sem campo");
         BoxAnswerer caixas;
         documentoTipos = Exportar([&] { ExportarParaOffice(lista.Colunas(), lista.Dados()); });
         QVERIFY(caixas.Boxes().empty());
@@ -158,7 +153,8 @@ private slots:
 
         bool abortou = false;
         try {
-            pelaGrade ? ExportarGrade(lista.Colunas(), lista.Dados()) : ExportarParaOffice(lista.Colunas(), lista.Dados());
+            pelaGrade ? ExportarGrade(lista.Colunas(), lista.Dados())
+                      : ExportarParaOffice(lista.Colunas(), lista.Dados());
         } catch (const EAbort&) {
             abortou = true;
         }
@@ -255,10 +251,8 @@ private slots:
         QVERIFY(documentoTipos.VarType() == varDispatch);
         const Variant celula = Celula(PrimeiraPlanilha(documentoTipos), coluna, linha);
         QCOMPARE(celula.Call("getType").AsInteger(), tipo);
-        if (tipo == Valor)
-            QCOMPARE(celula.Call("getValue").AsDouble(), valor);
-        else
-            QCOMPARE(Q(celula.Call("getString").AsString()), texto);
+        if (tipo == Valor) QCOMPARE(celula.Call("getValue").AsDouble(), valor);
+        else QCOMPARE(Q(celula.Call("getString").AsString()), texto);
     }
 
     // Each formatted column carries its key from the title cell to the last

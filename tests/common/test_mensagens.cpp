@@ -18,7 +18,10 @@ private slots:
         QTest::newRow("padrão Sim, Não") << true << int(QMessageBox::No) << 36 << false;
     }
     void confirmar() {
-        QFETCH(bool, simPadrao); QFETCH(int, resposta); QFETCH(int, estilo); QFETCH(bool, resultado);
+        QFETCH(bool, simPadrao);
+        QFETCH(int, resposta);
+        QFETCH(int, estilo);
+        QFETCH(bool, resultado);
         BoxAnswerer caixas(resposta ? std::vector<QMessageBox::StandardButton>{QMessageBox::StandardButton(resposta)}
                                     : std::vector<QMessageBox::StandardButton>{});
         QCOMPARE(Confirmar("Pergunta?", simPadrao, "Confirmação..."), resultado);

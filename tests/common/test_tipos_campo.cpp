@@ -13,8 +13,7 @@ private slots:
         for (int t : {6, 7, 8, 37}) QTest::addRow("decimal %d", t) << t << "decimal";
         for (int t : {9, 10, 11, 36}) QTest::addRow("data %d", t) << t << "data";
         // Integers, the formatted memo, the neighbours of each set and out of range.
-        for (int t : {0, 2, 3, 4, 5, 12, 14, 15, 18, 22, 25, 35, 38, 200})
-            QTest::addRow("nenhum %d", t) << t << "";
+        for (int t : {0, 2, 3, 4, 5, 12, 14, 15, 18, 22, 25, 35, 38, 200}) QTest::addRow("nenhum %d", t) << t << "";
     }
     void classifica() {
         QFETCH(int, tipo);

@@ -44,10 +44,8 @@ void TestConnectionInfo::hexDecode_data() {
 void TestConnectionInfo::hexDecode() {
     QFETCH(QByteArray, hex);
     QFETCH(QByteArray, text);
-    if (text == "<error>")
-        QVERIFY_THROWS_EXCEPTION(EConvertError, HexDecode(Std(hex)));
-    else
-        QCOMPARE(Bytes(HexDecode(Std(hex))), text);
+    if (text == "<error>") QVERIFY_THROWS_EXCEPTION(EConvertError, HexDecode(Std(hex)));
+    else QCOMPARE(Bytes(HexDecode(Std(hex))), text);
 }
 
 // Each row is one key of section "connection" and what the singleton holds
@@ -109,10 +107,8 @@ void TestConnectionInfo::readRules() {
     dir.Write("connection.conf", conf);
     QCOMPARE(TConnectionInfo::ConfigFilePath(), dir.Path("connection.conf").toStdString());
     const QByteArray got = Field(TConnectionInfo::Instance(), key);
-    if (key == "Senha")
-        QVERIFY(got == expected);
-    else
-        QCOMPARE(got, expected);
+    if (key == "Senha") QVERIFY(got == expected);
+    else QCOMPARE(got, expected);
 }
 
 void TestConnectionInfo::missingFile() {

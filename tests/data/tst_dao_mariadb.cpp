@@ -75,8 +75,8 @@ void TestDaoMariaDb::initTestCase() {
 }
 
 void TestDaoMariaDb::novaConexaoConnects() {
-    const std::unique_ptr<TMyConnection> conexao =
-        TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+    const std::unique_ptr<TMyConnection> conexao = TDao::NovaConexao(Server(), db_->Database(), db_->User(),
+                                                                     db_->Password());
     QVERIFY(conexao->Connected());
     QCOMPARE(conexao->Server, std::string("127.0.0.1"));
     QCOMPARE(conexao->Port, db_->Port());
@@ -107,7 +107,13 @@ void TestDaoMariaDb::novaConexaoFails() {
         QFAIL("connected");
     } catch (const EMyError& e) {
         QCOMPARE(e.ErrorCode, errorCode);
-        QCOMPARE(ServerMessage(endpoint), "MariaDB error " + std::to_string(errorCode) + ": " + e.Message);
+        // The server's message unchanged; a log-in refused also names the
+        // server that refused it, on a line of its own.
+        const std::string servidor = "\nServidor: MariaDB 10.";
+        const size_t linha = e.Message.find(servidor);
+        QCOMPARE(linha != std::string::npos, errorCode == 1045u);
+        QCOMPARE(ServerMessage(endpoint),
+                 "MariaDB error " + std::to_string(errorCode) + ": " + e.Message.substr(0, linha));
         QVERIFY(e.Message.find("senha-errada") == std::string::npos);
     }
 }
@@ -121,9 +127,9 @@ void TestDaoMariaDb::criarConexaoUsesTheSettingsFile() {
               *db_->Query("SELECT PASSWORD(0x" + Std(senha.toHex()) + ")").at(0).at(0) + "'");
     db_->Exec("GRANT SELECT ON loja.* TO 'caixa'@'%'");
     ExecutableDirFixture dir;
-    dir.Write("sistema_qel.ini", "[IP]\r\nlocal=" + Bytes(Server()) + "\r\ndatabase=" + Bytes(db_->Database()) +
-                                     "\r\nusuario=caixa\r\nsenha=" +
-                                     Embaralhar(senha, DeploySettings::ChaveSenha, 0x3C) + "\r\n");
+    dir.Write("sistema_qel.ini",
+              "[IP]\r\nlocal=" + Bytes(Server()) + "\r\ndatabase=" + Bytes(db_->Database()) +
+                  "\r\nusuario=caixa\r\nsenha=" + Embaralhar(senha, DeploySettings::ChaveSenha, 0x3C) + "\r\n");
     const std::unique_ptr<TMyConnection> conexao = TDao::CriarConexao("ip");
     QVERIFY(conexao->Connected());
     const std::unique_ptr<TMyQuery> consulta = TDao::AbrirConsulta(*conexao, "SELECT CURRENT_USER()");
@@ -136,11 +142,16 @@ void TestDaoMariaDb::criarConexaoUsesTheSettingsFile() {
 void TestDaoMariaDb::criarConexaoFailsInPortuguese_data() {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("causa");
-    QTest::newRow("server stopped") << "parado" << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
-    QTest::newRow("closed port") << "porta" << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
-    QTest::newRow("wrong password") << "senha" << "o servidor recusou o usuário e a senha";
-    QTest::newRow("unknown database") << "banco" << "o banco de dados não existe no servidor";
-    QTest::newRow("unknown host name") << "nome" << "o nome do servidor não foi encontrado";
+    QTest::newRow("server stopped") << "parado"
+                                    << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
+    QTest::newRow("closed port") << "porta"
+                                 << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
+    QTest::newRow("wrong password") << "senha"
+                                    << "o servidor recusou o usuário e a senha";
+    QTest::newRow("unknown database") << "banco"
+                                      << "o banco de dados não existe no servidor";
+    QTest::newRow("unknown host name") << "nome"
+                                       << "o nome do servidor não foi encontrado";
 }
 
 void TestDaoMariaDb::criarConexaoFailsInPortuguese() {
@@ -157,16 +168,18 @@ void TestDaoMariaDb::criarConexaoFailsInPortuguese() {
         if (caso == "parado") db_->Restart();
     });
     ExecutableDirFixture dir;
-    dir.Write("sistema_qel.ini", "[ip]\r\nlocal=" + Bytes(host) + ":" + QByteArray::number(endpoint.Port) +
-                                     "\r\ndatabase=" + Bytes(endpoint.Database) + "\r\nusuario=" +
-                                     Bytes(endpoint.User) + "\r\nsenha=" +
-                                     Embaralhar(Bytes(endpoint.Password), DeploySettings::ChaveSenha, 0x3C) + "\r\n");
+    dir.Write("sistema_qel.ini",
+              "[ip]\r\nlocal=" + Bytes(host) + ":" + QByteArray::number(endpoint.Port) +
+                  "\r\ndatabase=" + Bytes(endpoint.Database) + "\r\nusuario=" + Bytes(endpoint.User) +
+                  "\r\nsenha=" + Embaralhar(Bytes(endpoint.Password), DeploySettings::ChaveSenha, 0x3C) + "\r\n");
     try {
         TDao::CriarConexao("ip");
         QFAIL("connected");
     } catch (const EMyError& e) {
         const QStringList linhas = QString::fromStdString(e.Message).split('\n');
-        QCOMPARE(linhas.size(), 3);
+        // A refused log-in ends with the server that refused it.
+        QCOMPARE(linhas.size(), caso == "senha" ? 4 : 3);
+        if (caso == "senha") QVERIFY2(linhas[3].startsWith("Servidor: MariaDB 10."), qPrintable(linhas[3]));
         const QString inicio = QString("Não foi possível conectar ao servidor de banco de dados %1, porta %2: ")
                                    .arg(QString::fromStdString(host))
                                    .arg(endpoint.Port);

@@ -84,8 +84,10 @@ void TestIdentificacaoMariaDb::WriteConnectionConf(const std::string& usuario, c
 void TestIdentificacaoMariaDb::SetRows(const std::string& values) const {
     db_->Exec("DELETE FROM identificacao_servidor");
     if (!values.empty())
-        db_->Exec("INSERT INTO identificacao_servidor (filial_id, cnpj_servidor, tipo_servidor, "
-                  "data_identificacao, hash_identificacao) VALUES " + values);
+        db_->Exec(
+            "INSERT INTO identificacao_servidor (filial_id, cnpj_servidor, tipo_servidor, "
+            "data_identificacao, hash_identificacao) VALUES " +
+            values);
 }
 
 std::string TestIdentificacaoMariaDb::ThrownMessage() {
@@ -103,7 +105,8 @@ void TestIdentificacaoMariaDb::getConnectionKeepsOneConnection() {
     const long long threads = std::stoll(*db_->Query("SHOW GLOBAL STATUS LIKE 'Connections'").at(0).at(1));
     QCOMPARE(&info.GetConnection(), &first);
     QVERIFY(first.Connected());
-    QCOMPARE(std::stoll(*db_->Query("SHOW GLOBAL STATUS LIKE 'Connections'").at(0).at(1)), threads + 1);  // the Query's own
+    QCOMPARE(std::stoll(*db_->Query("SHOW GLOBAL STATUS LIKE 'Connections'").at(0).at(1)),
+             threads + 1);  // the Query's own
 }
 
 void TestIdentificacaoMariaDb::getConnectionTriesAgainAfterAFailure() {
@@ -129,12 +132,13 @@ void TestIdentificacaoMariaDb::passwordReachesTheServerAsDecoded() {
 // the store's Windows tools write them: they reach the server as the
 // names they spell.
 void TestIdentificacaoMariaDb::namesReachTheServerAsText() {
-    db_->Exec("CREATE DATABASE IF NOT EXISTS `lojação`;"
-              "CREATE TABLE IF NOT EXISTS `lojação`.identificacao_servidor LIKE loja.identificacao_servidor;"
-              "DELETE FROM `lojação`.identificacao_servidor;"
-              "INSERT INTO `lojação`.identificacao_servidor (filial_id) VALUES (33);"
-              "CREATE USER IF NOT EXISTS 'joão'@'127.0.0.1' IDENTIFIED BY 'senha';"
-              "GRANT SELECT ON `lojação`.* TO 'joão'@'127.0.0.1'");
+    db_->Exec(
+        "CREATE DATABASE IF NOT EXISTS `lojação`;"
+        "CREATE TABLE IF NOT EXISTS `lojação`.identificacao_servidor LIKE loja.identificacao_servidor;"
+        "DELETE FROM `lojação`.identificacao_servidor;"
+        "INSERT INTO `lojação`.identificacao_servidor (filial_id) VALUES (33);"
+        "CREATE USER IF NOT EXISTS 'joão'@'127.0.0.1' IDENTIFIED BY 'senha';"
+        "GRANT SELECT ON `lojação`.* TO 'joão'@'127.0.0.1'");
     WriteConnectionConf("jo\xe3o", "senha", "loja\xe7\xe3o");
     QCOMPARE(TIdentificacaoServidor::Instancia().FilialId(), 33);
     QCOMPARE(TConnectionInfo::Instance().GetDatabasename(), std::string("lojação"));
@@ -160,8 +164,10 @@ void TestIdentificacaoMariaDb::dateThatIsNoDayReadsAsNull_data() {
 
 void TestIdentificacaoMariaDb::dateThatIsNoDayReadsAsNull() {
     QFETCH(QString, data);
-    db_->Exec("DELETE FROM identificacao_servidor; SET SESSION sql_mode = '';"
-              "INSERT INTO identificacao_servidor VALUES (9, 'a', 'LOJA', '" + data.toStdString() + "', 'h')");
+    db_->Exec(
+        "DELETE FROM identificacao_servidor; SET SESSION sql_mode = '';"
+        "INSERT INTO identificacao_servidor VALUES (9, 'a', 'LOJA', '" +
+        data.toStdString() + "', 'h')");
     QCOMPARE(TIdentificacaoServidor::Instancia().FilialId(), 9);
 }
 

@@ -124,8 +124,7 @@ void TestLojasLeram::codLogica() {
                                     " não é um número inteiro.\r\nMotivo: \"" + Std(codigoFilial) +
                                     "\" não é um número inteiro");
         }
-    } else
-        QCOMPARE(Bytes(TConfigSistemaQEL::LojasLeram()), lojasLeram);
+    } else QCOMPARE(Bytes(TConfigSistemaQEL::LojasLeram()), lojasLeram);
 }
 
 void TestLojasLeram::settingsReadAfresh() {

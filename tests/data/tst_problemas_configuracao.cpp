@@ -37,19 +37,26 @@ private slots:
 void TestProblemasConfiguracao::problemaNaUltimaLinha_data() {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("problema");
-    QTest::newRow("missing") << "ausente" << "não existe";
-    QTest::newRow("empty") << "vazio" << "está vazio";
-    QTest::newRow("blanks only") << "brancos" << "está vazio";
-    QTest::newRow("a folder") << "pasta" << "é uma pasta, não um arquivo";
+    QTest::newRow("missing") << "ausente"
+                             << "não existe";
+    QTest::newRow("empty") << "vazio"
+                           << "está vazio";
+    QTest::newRow("blanks only") << "brancos"
+                                 << "está vazio";
+    QTest::newRow("a folder") << "pasta"
+                              << "é uma pasta, não um arquivo";
     // Root reads any file whatever its mode: a path through a regular file
     // cannot be opened by anyone.
-    QTest::newRow("unreadable (under a file)")
-        << "ilegivel" << "não pôde ser lido (um dos nomes do caminho não é uma pasta)";
-    QTest::newRow("a named pipe") << "fifo"
-                                  << "não é um arquivo comum (é um pipe, um dispositivo ou um socket) e não foi aberto; "
-                                     "ponha no lugar um arquivo de texto";
-    QTest::newRow("no [ip] section") << "sem-secao" << "não tem a seção [ip]";
-    QTest::newRow("sound file") << "bom" << "";
+    QTest::newRow("unreadable (under a file)") << "ilegivel"
+                                               << "não pôde ser lido (um dos nomes do caminho não é uma pasta)";
+    QTest::newRow("a named pipe")
+        << "fifo"
+        << "não é um arquivo comum (é um pipe, um dispositivo ou um socket) e não foi aberto; "
+           "ponha no lugar um arquivo de texto";
+    QTest::newRow("no [ip] section") << "sem-secao"
+                                     << "não tem a seção [ip]";
+    QTest::newRow("sound file") << "bom"
+                                << "";
 }
 
 void TestProblemasConfiguracao::problemaNaUltimaLinha() {
@@ -75,7 +82,8 @@ void TestProblemasConfiguracao::problemaNaUltimaLinha() {
     const QStringList linhas = QString::fromStdString(MensagemDaFalha()).split('\n');
     const QString caminho = dir + "/sistema_qel.ini";
     QVERIFY2(linhas.size() == (problema.isEmpty() ? 3 : 4), qPrintable(linhas.join('\n')));
-    QVERIFY2(linhas.first().startsWith("Não foi possível conectar ao servidor de banco de dados "), qPrintable(linhas.first()));
+    QVERIFY2(linhas.first().startsWith("Não foi possível conectar ao servidor de banco de dados "),
+             qPrintable(linhas.first()));
     if (caso == "bom")
         QCOMPARE(linhas.first(), QString("Não foi possível conectar ao servidor de banco de dados 127.0.0.1, porta %1: "
                                          "o servidor recusou a conexão: nenhum servidor de banco de dados escuta nessa "

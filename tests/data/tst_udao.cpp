@@ -42,11 +42,13 @@ void TestUDao::desembaralharSenha_data() {
     QTest::newRow("seed 7B") << Embaralhar("segredo", kwz, 0x7B) << kwz << QByteArray("segredo");
     QTest::newRow("seed FF") << Embaralhar("segredo", kwz, 0xFF) << kwz << QByteArray("segredo");
     QTest::newRow("lower-case digits") << Embaralhar("segredo", kwz, 0xA7, true) << kwz << QByteArray("segredo");
-    QTest::newRow("longer than the key reuses it") << Embaralhar("abcdefghij", "XY", 0x10) << QByteArray("XY")
-                                                   << QByteArray("abcdefghij");
+    QTest::newRow("longer than the key reuses it")
+        << Embaralhar("abcdefghij", "XY", 0x10) << QByteArray("XY") << QByteArray("abcdefghij");
     QTest::newRow("odd length: last digit ignored") << Embaralhar("abc", kwz, 0x33) + "F" << kwz << QByteArray("abc");
-    QTest::newRow("odd length: trailing non-digit ignored") << Embaralhar("abc", kwz, 0x33) + "G" << kwz << QByteArray("abc");
-    QTest::newRow("Windows-1252 bytes") << Embaralhar("se\xe7\xe3o\x80", kwz, 0x40) << kwz << QByteArray("se\xe7\xe3o\x80");
+    QTest::newRow("odd length: trailing non-digit ignored")
+        << Embaralhar("abc", kwz, 0x33) + "G" << kwz << QByteArray("abc");
+    QTest::newRow("Windows-1252 bytes") << Embaralhar("se\xe7\xe3o\x80", kwz, 0x40) << kwz
+                                        << QByteArray("se\xe7\xe3o\x80");
     QTest::newRow("one-character key") << Embaralhar("xyz", "K", 0x01) << QByteArray("K") << QByteArray("xyz");
 
     // Stored forms worked out by hand from the formula, not by the test's
@@ -60,8 +62,8 @@ void TestUDao::desembaralharSenha_data() {
     QTest::newRow("by hand: senha, lower case") << QByteArray("c8778ba347ff") << kwz << QByteArray("senha");
     //   FE, seed FF: (FE + FF) mod 255 = FE, XOR 4B = B5;  01: (01 + B5) = B6, XOR 57 = E1
     QTest::newRow("by hand: codes FE 01, seed FF") << QByteArray("FFB5E1") << kwz << QByteArray("\xfe\x01");
-    QTest::newRow("by hand: qel1234, the key again from the fourth") << QByteArray("5A80B2453D38312E") << kwz
-                                                                   << QByteArray("qel1234");
+    QTest::newRow("by hand: qel1234, the key again from the fourth")
+        << QByteArray("5A80B2453D38312E") << kwz << QByteArray("qel1234");
     QTest::newRow("by hand: A, key K, seed 80") << QByteArray("808A") << QByteArray("K") << QByteArray("A");
     QTest::newRow("by hand: the default scrambled password")
         << QByteArray("7B0E95C1DA38F60B2E47") << kwz << QByteArray("\xc9\xb4\x06\xcf\x94\x74\x49\x6e\xee");
@@ -191,18 +193,21 @@ void TestUDao::lerConfiguracao_data() {
     QTest::newRow("all keys") << "[ip]\r\nlocal=db1:3307\r\ndatabase=loja\r\nusuario=caixa\r\nsenha=" + stored + "\r\n"
                               << QByteArray("db1:3307") << QByteArray("loja") << QByteArray("caixa")
                               << QByteArray("s3cr\xe9to");
-    QTest::newRow("section header in capitals") << "[IP]\nlocal=db1\nsenha=" + stored + "\n" << QByteArray("db1")
-                                                << QByteArray() << QByteArray("root") << QByteArray("s3cr\xe9to");
-    QTest::newRow("only another section") << QByteArray("[outra]\nlocal=db1\nsenha=\n") << QByteArray() << QByteArray()
-                                          << QByteArray("root") << kPadrao;
+    QTest::newRow("section header in capitals")
+        << "[IP]\nlocal=db1\nsenha=" + stored + "\n"
+        << QByteArray("db1") << QByteArray() << QByteArray("root") << QByteArray("s3cr\xe9to");
+    QTest::newRow("only another section")
+        << QByteArray("[outra]\nlocal=db1\nsenha=\n") << QByteArray() << QByteArray() << QByteArray("root") << kPadrao;
     QTest::newRow("empty senha") << QByteArray("[ip]\nsenha=\nusuario=\n") << QByteArray() << QByteArray()
                                  << QByteArray() << QByteArray();
-    QTest::newRow("senha not hexadecimal") << QByteArray("[ip]\nsenha=xyz\n") << QByteArray() << QByteArray()
-                                           << QByteArray("root") << kReserva;
+    QTest::newRow("senha not hexadecimal")
+        << QByteArray("[ip]\nsenha=xyz\n") << QByteArray() << QByteArray() << QByteArray("root") << kReserva;
     QTest::newRow("senha of two digits") << QByteArray("[ip]\nsenha=7B\n") << QByteArray() << QByteArray()
                                          << QByteArray("root") << kReserva;
-    QTest::newRow("senha with a Windows-1252 letter") << QByteArray("[ip]\nsenha=7B\xe9" "0E\n") << QByteArray()
-                                                      << QByteArray() << QByteArray("root") << kReserva;
+    QTest::newRow("senha with a Windows-1252 letter") << QByteArray(
+                                                             "[ip]\nsenha=7B\xe9"
+                                                             "0E\n")
+                                                      << QByteArray() << QByteArray() << QByteArray("root") << kReserva;
 }
 
 void TestUDao::lerConfiguracao() {
@@ -221,10 +226,8 @@ void TestUDao::lerConfiguracao() {
     QCOMPARE(Bytes(config.Usuario), usuario);
     if (senha == kPadrao)
         QVERIFY(config.Senha == DesembaralharSenha(DeploySettings::SenhaPadrao, DeploySettings::ChaveSenha));
-    else if (senha == kReserva)
-        QVERIFY(config.Senha == DeploySettings::SenhaReserva);
-    else
-        QVERIFY(Bytes(config.Senha) == senha);
+    else if (senha == kReserva) QVERIFY(config.Senha == DeploySettings::SenhaReserva);
+    else QVERIFY(Bytes(config.Senha) == senha);
 }
 
 QTEST_GUILESS_MAIN(TestUDao)

@@ -10,6 +10,7 @@
 
 #include "DataTestUtil.h"
 #include "data/DeploySettings.h"
+#include "tests/support/MySqlFront.h"
 #include "tests/support/PrivateMariaDb.h"
 
 using namespace datatest;
@@ -39,11 +40,13 @@ private slots:
     void avisosNaoImpedemOTrabalho_data();
     void avisosNaoImpedemOTrabalho();
     void arquivoQueOUsuarioNaoLe();
+    void servidorEConexaoSegura_data();
+    void servidorEConexaoSegura();
     void semIndiceCronometraALista();
 
 private:
-    QByteArray Ini(const QByteArray& senha, const QByteArray& filialMatriz = "") const;
-    void EscreverConnectionConf() const;
+    QByteArray Ini(const QByteArray& senha, const QByteArray& filialMatriz = "", int porta = 0) const;
+    void EscreverConnectionConf(int porta = 0) const;
     // Runs the program; the settings files are private to their owner
     // unless sistema_qel.ini is to be readable by everyone.
     Saida Executar(const QStringList& prefixo = {}, bool iniLegivelPorTodos = false) const;
@@ -60,13 +63,15 @@ void TestVerificar::initTestCase() {
     // Beside /tmp, so that another user can reach the program.
     pasta_ = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/amv-verificar-XXXXXX"));
     QVERIFY(QFile::copy(QStringLiteral(AMV_PROGRAMA), Caminho("apagar-mensagem-venda")));
-    QFile(pasta_->path()).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                         QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile(pasta_->path())
+        .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadOther | QFileDevice::ExeOther);
 }
 
 void TestVerificar::init() {
-    db_->Exec("DELETE FROM identificacao_servidor; SET SESSION sql_mode = '';"
-              "INSERT INTO identificacao_servidor VALUES (12, 'x', 'LOJA', '0000-00-00', 'h')");
+    db_->Exec(
+        "DELETE FROM identificacao_servidor; SET SESSION sql_mode = '';"
+        "INSERT INTO identificacao_servidor VALUES (12, 'x', 'LOJA', '0000-00-00', 'h')");
     for (const char* nome : {"sistema_qel.ini", "connection.conf"}) {
         QFile::remove(Caminho(nome));  // a named pipe too
         QDir(pasta_->path()).rmdir(QString::fromLatin1(nome));
@@ -75,16 +80,17 @@ void TestVerificar::init() {
     EscreverConnectionConf();
 }
 
-QByteArray TestVerificar::Ini(const QByteArray& senha, const QByteArray& filialMatriz) const {
-    return "[ip]\r\nlocal=localhost:" + QByteArray::number(db_->Port()) + "\r\ndatabase=" + Bytes(db_->Database()) +
-           "\r\nusuario=" + Bytes(db_->User()) + "\r\nsenha=" + senha + "\r\n" + filialMatriz;
+QByteArray TestVerificar::Ini(const QByteArray& senha, const QByteArray& filialMatriz, int porta) const {
+    return "[ip]\r\nlocal=localhost:" + QByteArray::number(porta ? porta : db_->Port()) +
+           "\r\ndatabase=" + Bytes(db_->Database()) + "\r\nusuario=" + Bytes(db_->User()) + "\r\nsenha=" + senha +
+           "\r\n" + filialMatriz;
 }
 
-void TestVerificar::EscreverConnectionConf() const {
-    WriteFile(Caminho("connection.conf"), "[connection]\r\nDatabaseIP=" + Hex("127.0.0.1:" + std::to_string(db_->Port())) +
-                                              "\r\nDatabasename=" + Hex(db_->Database()) +
-                                              "\r\nUsuario=" + Hex(db_->User()) +
-                                              "\r\nSenha=" + Hex(db_->Password()) + "\r\n");
+void TestVerificar::EscreverConnectionConf(int porta) const {
+    WriteFile(Caminho("connection.conf"),
+              "[connection]\r\nDatabaseIP=" + Hex("127.0.0.1:" + std::to_string(porta ? porta : db_->Port())) +
+                  "\r\nDatabasename=" + Hex(db_->Database()) + "\r\nUsuario=" + Hex(db_->User()) +
+                  "\r\nSenha=" + Hex(db_->Password()) + "\r\n");
 }
 
 Saida TestVerificar::Executar(const QStringList& prefixo, bool iniLegivelPorTodos) const {
@@ -113,7 +119,8 @@ void TestVerificar::tudoCerto() {
         "  usuário: " + db_->User() + "\n",
         "  senha: a da chave \"senha\" (não é mostrada)\n",
         "  conectado; versão do servidor: 10.",
-        "  número da filial: 12 (tabela identificacao_servidor, pela conexão de " + CaminhoStd("connection.conf") + ")\n",
+        "  número da filial: 12 (tabela identificacao_servidor, pela conexão de " + CaminhoStd("connection.conf") +
+            ")\n",
         "  código da loja em lojas_leram: \"C\"\n",
         "  vexo_pbm_prod tem índice em produto_id",
         "  a lista mostraria 15 linha(s) de 14 produto(s) com mensagem\n",
@@ -125,34 +132,48 @@ void TestVerificar::tudoCerto() {
 void TestVerificar::configuracoesQuebradas_data() {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("linha");
-    QTest::newRow("no sistema_qel.ini") << "ausente" << "ERRO: %1/sistema_qel.ini: não existe";
-    QTest::newRow("sistema_qel.ini a folder") << "pasta" << "ERRO: %1/sistema_qel.ini: é uma pasta, não um arquivo";
-    QTest::newRow("sistema_qel.ini empty") << "vazio" << "ERRO: %1/sistema_qel.ini: está vazio";
-    QTest::newRow("no [ip]") << "sem-ip" << "ERRO: %1/sistema_qel.ini: não tem a seção [ip]";
+    QTest::newRow("no sistema_qel.ini") << "ausente"
+                                        << "ERRO: %1/sistema_qel.ini: não existe";
+    QTest::newRow("sistema_qel.ini a folder") << "pasta"
+                                              << "ERRO: %1/sistema_qel.ini: é uma pasta, não um arquivo";
+    QTest::newRow("sistema_qel.ini empty") << "vazio"
+                                           << "ERRO: %1/sistema_qel.ini: está vazio";
+    QTest::newRow("no [ip]") << "sem-ip"
+                             << "ERRO: %1/sistema_qel.ini: não tem a seção [ip]";
     QTest::newRow("wrong password")
-        << "senha-errada" << "ERRO: Não foi possível conectar ao servidor de banco de dados localhost, porta %2: o "
-                             "servidor recusou o usuário e a senha";
+        << "senha-errada"
+        << "ERRO: Não foi possível conectar ao servidor de banco de dados localhost, porta %2: o "
+           "servidor recusou o usuário e a senha";
     QTest::newRow("password does not unscramble")
-        << "senha-invalida" << "AVISO: senha: a chave \"senha\" não pôde ser desembaralhada; usada a senha reserva";
-    QTest::newRow("no identification row") << "sem-identificacao" << "ERRO: o número da filial e o código da loja";
-    QTest::newRow("no connection.conf") << "sem-conf" << "ERRO: %1/connection.conf: não existe";
+        << "senha-invalida"
+        << "AVISO: senha: a chave \"senha\" não pôde ser desembaralhada; usada a senha reserva";
+    QTest::newRow("no identification row") << "sem-identificacao"
+                                           << "ERRO: o número da filial e o código da loja";
+    QTest::newRow("no connection.conf") << "sem-conf"
+                                        << "ERRO: %1/connection.conf: não existe";
     QTest::newRow("branch without a store code")
-        << "filial-80" << "ERRO: o número da filial e o código da loja não puderam ser obtidos (chave CodLogica";
+        << "filial-80"
+        << "ERRO: o número da filial e o código da loja não puderam ser obtidos (chave CodLogica";
     // Named once, by the error itself.
     QTest::newRow("CodLogica not a number")
-        << "codlogica-abc" << "ERRO: o número da filial e o código da loja não puderam ser obtidos: A chave "
-                              "\"CodLogica\" da seção [FilialMatriz] de %1/sistema_qel.ini não é um número inteiro.\n"
-                              "      Motivo: \"abc\" não é um número inteiro\n";
+        << "codlogica-abc"
+        << "ERRO: o número da filial e o código da loja não puderam ser obtidos: A chave "
+           "\"CodLogica\" da seção [FilialMatriz] de %1/sistema_qel.ini não é um número inteiro.\n"
+           "      Motivo: \"abc\" não é um número inteiro\n";
     const char* const local = "ERRO: %1/sistema_qel.ini, chave \"local\" da seção [ip]: ";
     for (const char* servidor : {"dbserver:abc", "dbserver:99999", "dbserver:0", "db1:81:2", "[::1", "db1:81x"})
         QTest::newRow(servidor) << QString("local:") + servidor << local + QString("%3");
     QTest::newRow("connection.conf with a bad port")
-        << "conf-porta" << "ERRO: %1/connection.conf, chave \"DatabaseIP\" da seção [connection]: A porta do servidor "
-                           "\"127.0.0.1:abc\" não é um número de 1 a 65535. Corrija o valor no arquivo.";
+        << "conf-porta"
+        << "ERRO: %1/connection.conf, chave \"DatabaseIP\" da seção [connection]: A porta do servidor "
+           "\"127.0.0.1:abc\" não é um número de 1 a 65535. Corrija o valor no arquivo.";
     const char* const fifo = ": não é um arquivo comum (é um pipe, um dispositivo ou um socket) e não foi aberto";
-    QTest::newRow("sistema_qel.ini a named pipe") << "fifo-ini" << "ERRO: %1/sistema_qel.ini" + QString(fifo);
-    QTest::newRow("connection.conf a named pipe") << "fifo-conf" << "ERRO: %1/connection.conf" + QString(fifo);
-    QTest::newRow("connection.conf a folder") << "pasta-conf" << "ERRO: %1/connection.conf: é uma pasta, não um arquivo";
+    QTest::newRow("sistema_qel.ini a named pipe") << "fifo-ini"
+                                                  << "ERRO: %1/sistema_qel.ini" + QString(fifo);
+    QTest::newRow("connection.conf a named pipe") << "fifo-conf"
+                                                  << "ERRO: %1/connection.conf" + QString(fifo);
+    QTest::newRow("connection.conf a folder") << "pasta-conf"
+                                              << "ERRO: %1/connection.conf: é uma pasta, não um arquivo";
 }
 
 void TestVerificar::configuracoesQuebradas() {
@@ -189,9 +210,10 @@ void TestVerificar::configuracoesQuebradas() {
     const Saida saida = Executar();
     QVERIFY2(saida.Status == 1, saida.Texto.c_str());
     linha.replace("%2", QString::number(db_->Port()));
-    if (caso.startsWith("local:")) linha.replace("%3", caso.mid(6).startsWith("[") || caso.mid(6).count(':') > 1
-                                                          ? "O servidor \"" + caso.mid(6) + "\" não é um nome"
-                                                          : "A porta do servidor \"" + caso.mid(6) + "\"");
+    if (caso.startsWith("local:"))
+        linha.replace("%3", caso.mid(6).startsWith("[") || caso.mid(6).count(':') > 1
+                                ? "O servidor \"" + caso.mid(6) + "\" não é um nome"
+                                : "A porta do servidor \"" + caso.mid(6) + "\"");
     const std::string esperada = Linha(linha);
     QVERIFY2(saida.Texto.find(esperada) != std::string::npos, saida.Texto.c_str());
     QVERIFY2(saida.Texto.find("terminate") == std::string::npos, saida.Texto.c_str());
@@ -202,11 +224,15 @@ void TestVerificar::avisosNaoImpedemOTrabalho_data() {
     QTest::addColumn<QString>("caso");
     QTest::addColumn<QString>("linha");
     QTest::newRow("readable by everyone")
-        << "legivel" << "AVISO: %1/sistema_qel.ini guarda uma senha e qualquer usuário desta máquina pode lê-lo";
-    QTest::newRow("no index on vexo_pbm_prod") << "sem-indice" << "AVISO: vexo_pbm_prod não tem índice em produto_id";
-    QTest::newRow("MyISAM tables") << "myisam" << "AVISO: tabela(s) sem transações: produto (MyISAM), vexo_pbm_prod (MyISAM)";
+        << "legivel"
+        << "AVISO: %1/sistema_qel.ini guarda uma senha e qualquer usuário desta máquina pode lê-lo";
+    QTest::newRow("no index on vexo_pbm_prod") << "sem-indice"
+                                               << "AVISO: vexo_pbm_prod não tem índice em produto_id";
+    QTest::newRow("MyISAM tables") << "myisam"
+                                   << "AVISO: tabela(s) sem transações: produto (MyISAM), vexo_pbm_prod (MyISAM)";
     QTest::newRow("branch from the settings, connection.conf not needed")
-        << "filial-ini" << "  %1/connection.conf: não existe (não é usado com estas configurações)";
+        << "filial-ini"
+        << "  %1/connection.conf: não existe (não é usado com estas configurações)";
 }
 
 void TestVerificar::avisosNaoImpedemOTrabalho() {
@@ -216,7 +242,8 @@ void TestVerificar::avisosNaoImpedemOTrabalho() {
     if (caso == "myisam") db_->Exec("ALTER TABLE produto ENGINE = MyISAM; ALTER TABLE vexo_pbm_prod ENGINE = MyISAM");
     const auto indice = qScopeGuard([&] {
         if (caso == "sem-indice") db_->Exec("CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id)");
-        if (caso == "myisam") db_->Exec("ALTER TABLE produto ENGINE = InnoDB; ALTER TABLE vexo_pbm_prod ENGINE = InnoDB");
+        if (caso == "myisam")
+            db_->Exec("ALTER TABLE produto ENGINE = InnoDB; ALTER TABLE vexo_pbm_prod ENGINE = InnoDB");
     });
     if (caso == "filial-ini") {
         QFile::remove(Caminho("connection.conf"));
@@ -245,6 +272,70 @@ void TestVerificar::arquivoQueOUsuarioNaoLe() {
 QTEST_GUILESS_MAIN(TestVerificar)
 #include "tst_verificar.moc"
 
+// The server as its greeting names it, the method the log-in used, TLS, and
+// the certificate's fingerprint with the line that pins it: through the
+// MySQL front (MySQL 8's greeting, switched to the account's native
+// method) and against a MariaDB with TLS, pinned or not.
+void TestVerificar::servidorEConexaoSegura_data() {
+    QTest::addColumn<QString>("caso");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("linhas");
+    QTest::newRow("MySQL 8 through the front")
+        << "frente" << 0
+        << QStringList{"  servidor: MySQL 8.0.36 (a saudação pede o método caching_sha2_password)\n",
+                       "  método de autenticação usado: mysql_native_password\n",
+                       "  TLS: desligado (o servidor não oferece TLS)\n"};
+    QTest::newRow("TLS offered, nothing pinned")
+        << "tls" << 0
+        << QStringList{
+               "  TLS: desligado (o servidor oferece TLS, mas nada em [conexao_segura] confere o certificado dele)\n",
+               "  certificado do servidor: impressão digital SHA-1 %fp (SHA-256 ",
+               "acrescente na seção [conexao_segura] de %1/sistema_qel.ini a linha: impressao_digital=%fp\n"};
+    QTest::newRow("fingerprint pinned") << "fixado" << 0
+                                        << QStringList{
+                                               "  TLS: ligado (",
+                                               "), certificado conferido pela impressão digital fixada\n",
+                                               "  a impressão digital fixada confere com o certificado do servidor\n"};
+    QTest::newRow("CA file, relative to the executable's folder")
+        << "ca" << 0
+        << QStringList{"  TLS: ligado (", "), certificado verificado pela autoridade certificadora %1/ca.pem\n"};
+    QTest::newRow("another certificate pinned")
+        << "outro" << 1
+        << QStringList{"ERRO: Não foi possível conectar ao servidor de banco de dados localhost, porta ",
+                       "Motivo: O servidor (MariaDB 10.", ") não pôde ser confirmado por TLS",
+                       "ERRO: a impressão digital fixada (00", "troque a linha por impressao_digital=%fp\n"};
+}
+
+void TestVerificar::servidorEConexaoSegura() {
+    QFETCH(QString, caso);
+    QFETCH(int, status);
+    QFETCH(QStringList, linhas);
+    static PrivateMariaDb tls({"schema", "sample"}, PrivateMariaDb::WithTls::Yes);
+    const MySqlFront front(db_->Port());
+    const PrivateMariaDb& alvo = caso == "frente" ? *db_ : tls;
+    alvo.Exec(
+        "DELETE FROM identificacao_servidor; INSERT INTO identificacao_servidor VALUES (12, 'x', 'LOJA', NULL, 'h')");
+    const QByteArray fp = QByteArray::fromStdString(tls.TlsFingerprint());
+    QByteArray segura;
+    if (caso == "fixado") segura = "[conexao_segura]\r\nimpressao_digital=" + fp + "\r\n";
+    if (caso == "outro") segura = "[conexao_segura]\r\nimpressao_digital=00" + fp.mid(2) + "\r\n";
+    QFile::remove(Caminho("ca.pem"));
+    if (caso == "ca") {
+        QVERIFY(QFile::copy(QString::fromStdString(tls.TlsCaFile()), Caminho("ca.pem")));
+        segura = "[conexao_segura]\r\nca=ca.pem\r\n";
+    }
+    const int porta = caso == "frente" ? front.Port() : tls.Port();
+    WriteFile(Caminho("sistema_qel.ini"),
+              Ini(Embaralhar(Bytes(db_->Password()), DeploySettings::ChaveSenha, 0x41), segura, porta));
+    EscreverConnectionConf(porta);
+    const Saida saida = Executar();
+    QVERIFY2(saida.Status == status, saida.Texto.c_str());
+    for (QString linha : linhas) {
+        const std::string esperada = Linha(linha.replace("%fp", QString::fromLatin1(fp)));
+        QVERIFY2(saida.Texto.find(esperada) != std::string::npos, (esperada + "\n---\n" + saida.Texto).c_str());
+    }
+}
+
 // Without the index the list is run and timed, and the statement that
 // creates the index stands on a line of its own, ready to be copied; the
 // count is still given.
@@ -254,8 +345,9 @@ void TestVerificar::semIndiceCronometraALista() {
         [&] { db_->Exec("CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id)"); });
     const Saida saida = Executar();
     QVERIFY2(saida.Status == 0, saida.Texto.c_str());
-    const QRegularExpression tempo("\\nAVISO: vexo_pbm_prod não tem índice em produto_id: a lista levou [0-9]+,[0-9]{2} s"
-                                   " neste servidor, .*crie o índice no banco da loja:\\n");
+    const QRegularExpression tempo(
+        "\\nAVISO: vexo_pbm_prod não tem índice em produto_id: a lista levou [0-9]+,[0-9]{2} s"
+        " neste servidor, .*crie o índice no banco da loja:\\n");
     QVERIFY2(tempo.match(QString::fromStdString(saida.Texto)).hasMatch(), saida.Texto.c_str());
     const std::string criar = "\n      CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id);\n";
     QVERIFY2(saida.Texto.find(criar) != std::string::npos, saida.Texto.c_str());

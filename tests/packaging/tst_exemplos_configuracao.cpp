@@ -80,14 +80,19 @@ QByteArray ValorLido(const QByteArray& secao, const QByteArray& chave) {
     std::map<QByteArray, std::string> valores;
     if (secao.toLower() == "connection") {
         const TConnectionInfo& info = TConnectionInfo::Instance();
-        valores = {{"databaseip", info.GetDatabaseIP()},     {"macadress", info.GetMacAdress()},
+        valores = {{"databaseip", info.GetDatabaseIP()},
+                   {"macadress", info.GetMacAdress()},
                    {"codfisica", std::to_string(info.GetCodFisica())},
-                   {"databasename", info.GetDatabasename()}, {"usuario", info.GetUsuario()},
-                   {"senha", info.GetSenha()},               {"name", info.GetName()},
+                   {"databasename", info.GetDatabasename()},
+                   {"usuario", info.GetUsuario()},
+                   {"senha", info.GetSenha()},
+                   {"name", info.GetName()},
                    {"cnpj", info.GetCnpj()}};
     } else if (secao.toLower() == "ip") {
         const TConfiguracaoConexao config = TDao::LerConfiguracao("ip");
-        valores = {{"local", config.Servidor}, {"database", config.Banco}, {"usuario", config.Usuario},
+        valores = {{"local", config.Servidor},
+                   {"database", config.Banco},
+                   {"usuario", config.Usuario},
                    {"senha", config.Senha}};
     } else {
         return Bytes(TConfigSistemaQEL::LerIni(Std(secao), Std(chave), "<absent>"));
@@ -200,8 +205,7 @@ void TestExemplosConfiguracao::cadaExemploLeOQueDiz() {
     const QByteArray lido = ValorLido(secao, chave);
     if (chave.toLower() == "senha")  // a password is compared, never printed
         QVERIFY2(lido == esperado, "the password reads as another one than the example says");
-    else
-        QCOMPARE(lido, esperado);
+    else QCOMPARE(lido, esperado);
 }
 
 QTEST_GUILESS_MAIN(TestExemplosConfiguracao)

@@ -145,7 +145,8 @@ void TestSenhaCli::devolveASenha_data() {
     QTest::newRow("seed 0") << QByteArray("segredo\n") << QByteArray("segredo") << 0;
     QTest::newRow("seed 123") << QByteArray("segredo\n") << QByteArray("segredo") << 123;
     QTest::newRow("seed 255") << QByteArray("segredo\n") << QByteArray("segredo") << 255;
-    QTest::newRow("Windows-1252 accents") << QByteArray("s\xe9nha\xe7\xe3o\x80\n") << QByteArray("s\xe9nha\xe7\xe3o\x80") << 7;
+    QTest::newRow("Windows-1252 accents")
+        << QByteArray("s\xe9nha\xe7\xe3o\x80\n") << QByteArray("s\xe9nha\xe7\xe3o\x80") << 7;
     QTest::newRow("longer than the key") << QByteArray("abcdefghijklmnopqrstuvwxyz\n")
                                          << QByteArray("abcdefghijklmnopqrstuvwxyz") << 200;
     QTest::newRow("every byte from 1 to 254 but LF") << TodosOsBytes() + '\n' << TodosOsBytes() << 77;

@@ -17,7 +17,8 @@ struct Execucao {
 
 Execucao Executar(const QStringList& argumentos) {
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ambiente.remove(QString::fromLatin1(nome));
+    for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        ambiente.remove(QString::fromLatin1(nome));
     QProcess processo;
     processo.setProcessEnvironment(ambiente);
     processo.start(QStringLiteral(AMV_PROGRAMA), argumentos);
@@ -91,7 +92,8 @@ private slots:
         QCOMPARE(e.codigo, 1);
         QCOMPARE(e.saida, QString());
         QVERIFY2(e.erros.contains("precisa da área de trabalho gráfica") && e.erros.contains("--verificar") &&
-                     e.erros.contains("--restaurar") && !e.erros.contains("qt.qpa") && !e.erros.contains("Reinstalling"),
+                     e.erros.contains("--restaurar") && !e.erros.contains("qt.qpa") &&
+                     !e.erros.contains("Reinstalling"),
                  qPrintable(e.erros));
     }
 };

@@ -20,8 +20,8 @@ void FailNotOnBox(QMessageBox::StandardButton answer, const QMessageBox& box) {
     QByteArrayList buttons;
     for (QAbstractButton* b : box.buttons()) buttons << ButtonName(box.standardButton(b));
     const QByteArray message = "The scripted answer " + ButtonName(answer) + " is not a button of the box \"" +
-                               box.property("amvText").toString().toUtf8() + "\" (its buttons: " +
-                               buttons.join(", ") + ")";
+                               box.property("amvText").toString().toUtf8() + "\" (its buttons: " + buttons.join(", ") +
+                               ")";
     QTest::qFail(message.constData(), __FILE__, __LINE__);
 }
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kLongPassword = 1;          // CLIENT_LONG_PASSWORD, which MariaDB leaves clear
+constexpr uint32_t kLongPassword = 1;  // CLIENT_LONG_PASSWORD, which MariaDB leaves clear
 constexpr uint32_t kSecureConnection = 1u << 15;
 constexpr uint32_t kPluginAuth = 1u << 19;
 

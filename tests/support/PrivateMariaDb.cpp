@@ -93,8 +93,8 @@ bool ProcessAlive(pid_t pid) {
 }
 }  // namespace
 
-PrivateMariaDb::PrivateMariaDb(const std::vector<std::string>& fixtures)
-    : dir_(std::make_unique<QTemporaryDir>()) {
+PrivateMariaDb::PrivateMariaDb(const std::vector<std::string>& fixtures, WithTls tls)
+    : dir_(std::make_unique<QTemporaryDir>()), tls_(tls == WithTls::Yes) {
     if (!dir_->isValid()) throw Exception("cannot create a temporary folder for the server");
     Start({});
     for (const std::string& fixture : fixtures) Load(fixture);
@@ -109,6 +109,7 @@ PrivateMariaDb::~PrivateMariaDb() {
 
 void PrivateMariaDb::Start(const std::vector<std::string>& extraArgs) {
     QStringList args{"start", dir_->path(), "--watch", QString::number(getpid())};
+    if (tls_) args << "--tls";
     for (const std::string& arg : extraArgs) args << QString::fromStdString(arg);
     env_ = ReadEnvFile(RunScript(args));
     running_ = true;
@@ -193,8 +194,7 @@ SilentServer::SilentServer() {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_, 64) != 0 ||
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 64) != 0 ||
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const std::string error = std::strerror(errno);
         ::close(fd_);

@@ -21,8 +21,10 @@ class QTemporaryDir;
 
 class PrivateMariaDb {
 public:
-    // Starts the server and loads the named fixtures in order.
-    explicit PrivateMariaDb(const std::vector<std::string>& fixtures = {});
+    // Starts the server and loads the named fixtures in order. With TLS the
+    // server shows a certificate for 127.0.0.1 signed by a CA of its own.
+    enum class WithTls { No, Yes };
+    explicit PrivateMariaDb(const std::vector<std::string>& fixtures = {}, WithTls tls = WithTls::No);
     ~PrivateMariaDb();
     PrivateMariaDb(const PrivateMariaDb&) = delete;
     PrivateMariaDb& operator=(const PrivateMariaDb&) = delete;
@@ -41,6 +43,8 @@ public:
     std::string AdminUser() const { return Value("AMV_DB_ADMIN_USER"); }
     std::string AdminPassword() const { return Value("AMV_DB_ADMIN_PASSWORD"); }
     pid_t Pid() const;
+    std::string TlsCaFile() const { return Value("AMV_DB_TLS_CA"); }                // with TLS only
+    std::string TlsFingerprint() const { return Value("AMV_DB_TLS_FINGERPRINT"); }  // SHA-1, "AB:CD:..."
     std::string Dir() const;  // the server's folder (data, socket, log, env)
 
     // The store user's (or the admin's) endpoint over TCP 127.0.0.1.
@@ -71,6 +75,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::map<std::string, std::string> env_;
+    bool tls_ = false;
     bool running_ = false;
 };
 

@@ -127,7 +127,8 @@ Variant ScriptedObject::Invoke(std::string_view member, InvokeKind kind, std::ve
     if (kind == InvokeKind::PropertyPut) return {};
     const auto answer = state->Answers.find(LowerCaseName(member));
     if (answer != state->Answers.end()) return answer->second(recorded);
-    const std::string name = recorded.Args.empty() ? recorded.Member : recorded.Member + "(" + Joined(recorded.Args) + ")";
+    const std::string name = recorded.Args.empty() ? recorded.Member
+                                                   : recorded.Member + "(" + Joined(recorded.Args) + ")";
     return Variant(
         std::shared_ptr<IDispatch>(std::make_shared<ScriptedObject>(state_, path_ + "." + name, recorded.Values)));
 }
@@ -138,8 +139,7 @@ std::string ScriptedCall::Text() const {
     switch (Kind) {
     case ScriptedCallKind::Create: return "create " + Joined(Args);
     case ScriptedCallKind::Method: return "call " + Object + "." + Member + "(" + Joined(Args) + ")";
-    case ScriptedCallKind::Get:
-        return "get " + Object + "." + Member + (Args.empty() ? "" : "(" + Joined(Args) + ")");
+    case ScriptedCallKind::Get: return "get " + Object + "." + Member + (Args.empty() ? "" : "(" + Joined(Args) + ")");
     case ScriptedCallKind::Put: return "put " + Object + "." + Member + " = " + Joined(Args);
     }
     return {};

@@ -37,9 +37,9 @@
 enum class ScriptedCallKind { Create, Method, Get, Put };
 
 struct ScriptedCall {
-    size_t Index = 0;             // position in the record, from 0
-    std::string Object;           // path of the object called on; empty for the creation
-    std::string Member;           // as the caller spelled it; "CreateOleObject" for the creation
+    size_t Index = 0;    // position in the record, from 0
+    std::string Object;  // path of the object called on; empty for the creation
+    std::string Member;  // as the caller spelled it; "CreateOleObject" for the creation
     ScriptedCallKind Kind = ScriptedCallKind::Method;
     std::vector<std::string> Args;    // the arguments rendered as text (a put: its value)
     std::vector<Variant> Values;      // the arguments themselves

@@ -45,11 +45,10 @@ SqlConnection SqlConnect(const SqlEndpoint& endpoint) {
     mysql_optionsv(mysql.get(), MYSQL_OPT_READ_TIMEOUT, &timeout);
     mysql_optionsv(mysql.get(), MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     const bool tcp = endpoint.Socket.empty();
-    if (!mysql_real_connect(mysql.get(), tcp ? endpoint.Host.c_str() : "localhost",
-                            endpoint.User.c_str(), endpoint.Password.c_str(),
-                            endpoint.Database.empty() ? nullptr : endpoint.Database.c_str(),
-                            tcp ? static_cast<unsigned>(endpoint.Port) : 0,
-                            tcp ? nullptr : endpoint.Socket.c_str(), CLIENT_MULTI_STATEMENTS))
+    if (!mysql_real_connect(mysql.get(), tcp ? endpoint.Host.c_str() : "localhost", endpoint.User.c_str(),
+                            endpoint.Password.c_str(), endpoint.Database.empty() ? nullptr : endpoint.Database.c_str(),
+                            tcp ? static_cast<unsigned>(endpoint.Port) : 0, tcp ? nullptr : endpoint.Socket.c_str(),
+                            CLIENT_MULTI_STATEMENTS))
         RaiseSqlError(mysql.get());
     return mysql;
 }

@@ -20,13 +20,14 @@ struct SqlConnectionCloser {
 using SqlConnection = std::unique_ptr<st_mysql, SqlConnectionCloser>;
 
 struct SqlEndpoint {
-    std::string Host;         // "127.0.0.1" for TCP; ignored when Socket is set
+    std::string Host;  // "127.0.0.1" for TCP; ignored when Socket is set
     int Port = 0;
-    std::string Socket;       // a Unix socket path, or empty for TCP
+    std::string Socket;  // a Unix socket path, or empty for TCP
     std::string User;
     std::string Password;
-    std::string Database;     // may be empty
-    unsigned TimeoutSeconds = 120;  // connect, read and write: a fixture of 300,000 rows on a busy machine takes tens of seconds
+    std::string Database;  // may be empty
+    unsigned TimeoutSeconds =
+        120;  // connect, read and write: a fixture of 300,000 rows on a busy machine takes tens of seconds
 };
 
 // Connects with character set utf8mb4 and multiple statements allowed.

@@ -10,7 +10,7 @@ class TestBoxAnswerer : public QObject {
 private slots:
     void respostasEmOrdemDepoisOPadrao() {
         BoxAnswerer caixas({QMessageBox::No, QMessageBox::Yes});
-        QCOMPARE(MessageBox("um", "c", 36), 7);   // No
+        QCOMPARE(MessageBox("um", "c", 36), 7);     // No
         QCOMPARE(MessageBox("dois", "c", 292), 6);  // Yes, though No is the default
         QCOMPARE(MessageBox("três", "c", 292), 7);  // the answers ran out: Enter
         QCOMPARE(caixas.Boxes().size(), size_t(3));

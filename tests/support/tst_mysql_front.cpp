@@ -40,7 +40,8 @@ QByteArray RawGreeting(int port) {
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
         char buffer[1024];
         ssize_t n;
-        while (bytes.size() < 4 || bytes.size() < 4 + (static_cast<uchar>(bytes[0]) | static_cast<uchar>(bytes[1]) << 8)) {
+        while (bytes.size() < 4 ||
+               bytes.size() < 4 + (static_cast<uchar>(bytes[0]) | static_cast<uchar>(bytes[1]) << 8)) {
             if ((n = recv(fd, buffer, sizeof buffer, 0)) <= 0) break;
             bytes.append(buffer, n);
         }
@@ -81,10 +82,14 @@ private slots:
         QTest::addColumn<QString>("method");
         // MySQL 8 names caching_sha2 whatever the account: MariaDB switches
         // the native account, as MySQL 8 does.
-        QTest::newRow("8.0") << "8.0.36" << "caching_sha2_password";
-        QTest::newRow("8.4") << "8.4.3" << "caching_sha2_password";
-        QTest::newRow("5.7") << "5.7.44" << "mysql_native_password";
-        QTest::newRow("5.5") << "5.5.62" << "mysql_native_password";
+        QTest::newRow("8.0") << "8.0.36"
+                             << "caching_sha2_password";
+        QTest::newRow("8.4") << "8.4.3"
+                             << "caching_sha2_password";
+        QTest::newRow("5.7") << "5.7.44"
+                             << "mysql_native_password";
+        QTest::newRow("5.5") << "5.5.62"
+                             << "mysql_native_password";
     }
     void greetsAsMySql() {
         QFETCH(QString, version);
@@ -106,7 +111,10 @@ private slots:
         const QByteArray mariadb = RawGreeting(db_->Port());
         const QByteArray mysql = RawGreeting(front.Port());
         QVERIFY(mariadb.startsWith("\n5.5.5-10."));
-        QVERIFY(mysql.startsWith(QByteArray("\x0a" "8.0.36\0", 8)));
+        QVERIFY(
+            mysql.startsWith(QByteArray("\x0a"
+                                        "8.0.36\0",
+                                        8)));
         const int at = 8, fillerAt = at + 4 + 8 + 1 + 2 + 1 + 2 + 2 + 1;
         const int mariaFillerAt = mariadb.indexOf('\0') + 1 + fillerAt - at;
         QVERIFY(mariadb.mid(mariaFillerAt + 6, 4) != QByteArray(4, '\0'));

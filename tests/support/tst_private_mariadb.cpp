@@ -32,8 +32,10 @@ SqlRows ExpectedList() {
          "Programa Farmácia Popular: apresentar CPF."},
         {"30", "7896004706535", "AMOXICILINA 500MG C/21 CÁPSULAS", "Antibiótico: reter a receita (2ª via).",
          "Cartão fidelidade: 10% de desconto."},
-        {"75", "7896181900132", "DIPIRONA SÓDICA 500MG C/10 COMPRIMIDOS", "Apresentação nova: conferir a embalagem.", ""},
-        {"70", "7896181900125", "DIPIRONA SÓDICA 500MG C/10 COMPRIMIDOS", "Medicamento genérico: informar o cliente.", ""},
+        {"75", "7896181900132", "DIPIRONA SÓDICA 500MG C/10 COMPRIMIDOS", "Apresentação nova: conferir a embalagem.",
+         ""},
+        {"70", "7896181900125", "DIPIRONA SÓDICA 500MG C/10 COMPRIMIDOS", "Medicamento genérico: informar o cliente.",
+         ""},
         {"80", "7891010249411", "ESCOVA DENTAL MACIA", "Leve também o fio dental.", ""},
         {"90", "7896015516208", "FRALDA INFANTIL G C/30", FraldaMessage, ""},
         {"110", "7896714213421", "LOÇÃO HIDRATANTE 400ML", "Perfumaria: não entra no convênio.",
@@ -118,8 +120,9 @@ private slots:
 
     void storeTextsAreWindows1252InTheTables() {
         // “ ” and — exist in Windows-1252 (0x93 0x94 0x97), not in ISO-8859-1.
-        QCOMPARE(first_->Query("SELECT hex(msgvenda) FROM produto WHERE produto_id = 130").at(0).at(0),
-                 std::optional<std::string>("50726F6475746F2093696D706F727461646F94209720636F6E6665726972206F206C6F74652E"));
+        QCOMPARE(
+            first_->Query("SELECT hex(msgvenda) FROM produto WHERE produto_id = 130").at(0).at(0),
+            std::optional<std::string>("50726F6475746F2093696D706F727461646F94209720636F6E6665726972206F206C6F74652E"));
         QCOMPARE(first_->Query("SELECT filial_id FROM identificacao_servidor"), (SqlRows{{"12"}}));
     }
 
@@ -128,12 +131,18 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("store user") << false << "" << "" << true;
-        QTest::newRow("admin") << true << "" << "" << true;
-        QTest::newRow("store user, wrong password") << false << "" << "senhaerrada" << false;
-        QTest::newRow("store user, no password") << false << "" << "-" << false;
-        QTest::newRow("root without password") << false << "root" << "-" << false;
-        QTest::newRow("unknown user") << false << "caixa" << "senhaloja" << false;
+        QTest::newRow("store user") << false << ""
+                                    << "" << true;
+        QTest::newRow("admin") << true << ""
+                               << "" << true;
+        QTest::newRow("store user, wrong password") << false << ""
+                                                    << "senhaerrada" << false;
+        QTest::newRow("store user, no password") << false << ""
+                                                 << "-" << false;
+        QTest::newRow("root without password") << false << "root"
+                                               << "-" << false;
+        QTest::newRow("unknown user") << false << "caixa"
+                                      << "senhaloja" << false;
     }
     void loginNeedsTheRightPassword() {
         QFETCH(bool, admin);
@@ -174,9 +183,9 @@ private slots:
         first_->Restart();
         QVERIFY(first_->Running());
         QCOMPARE(first_->Port(), port);
-        QCOMPARE(SqlQuery(SqlConnect(first_->UserEndpoint()).get(),
-                          "SELECT lojas_leram FROM produto WHERE produto_id = 20"),
-                 (SqlRows{{"Z"}}));
+        QCOMPARE(
+            SqlQuery(SqlConnect(first_->UserEndpoint()).get(), "SELECT lojas_leram FROM produto WHERE produto_id = 20"),
+            (SqlRows{{"Z"}}));
     }
 
     void stopEndsTheServer() {

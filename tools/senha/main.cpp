@@ -98,9 +98,7 @@ std::string LerSenhaDoTerminal() {
     return LerLinha();
 }
 
-std::string LerSenha() {
-    return isatty(STDIN_FILENO) ? LerSenhaDoTerminal() : LerLinha();
-}
+std::string LerSenha() { return isatty(STDIN_FILENO) ? LerSenhaDoTerminal() : LerLinha(); }
 
 int Executar(const Opcoes& opcoes) {
     if (opcoes.ajuda) {

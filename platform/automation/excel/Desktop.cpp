@@ -48,7 +48,8 @@ QString DocumentsFolder() {
     const QString home = QDir::homePath();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // Qt answers ~/Documents when the user's folders name none.
-    if (documents.isEmpty() || (documents == home + QStringLiteral("/Documents") && !QFileInfo::exists(documents))) return home;
+    if (documents.isEmpty() || (documents == home + QStringLiteral("/Documents") && !QFileInfo::exists(documents)))
+        return home;
     return documents;
 }
 
@@ -163,8 +164,7 @@ std::string WorkbookFolder() {
 
 std::string CreateNewFile(const std::string& dir, const std::string& stem, const std::string& extension) {
     for (int n = 1; n <= 1000; ++n) {
-        const std::string path =
-            dir + "/" + stem + (n == 1 ? "" : " (" + std::to_string(n) + ")") + "." + extension;
+        const std::string path = dir + "/" + stem + (n == 1 ? "" : " (" + std::to_string(n) + ")") + "." + extension;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);

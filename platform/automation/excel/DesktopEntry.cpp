@@ -17,7 +17,8 @@ QStringList DataFolders() {
 
 std::optional<QString> FindIn(const QDir& dir, const QString& id, int depth = 0) {
     QStringList names{id};
-    if (const qsizetype dash = id.indexOf(QLatin1Char('-')); dash >= 0) names << QString(id).replace(dash, 1, QLatin1Char('/'));
+    if (const qsizetype dash = id.indexOf(QLatin1Char('-')); dash >= 0)
+        names << QString(id).replace(dash, 1, QLatin1Char('/'));
     for (const QString& name : names) {
         const QFileInfo file(dir.filePath(name));
         if (file.isFile() && file.isReadable()) return file.filePath();

@@ -20,6 +20,7 @@ struct WorkbookModel {
 
     std::vector<std::shared_ptr<Sheet>> Sheets{std::make_shared<Sheet>("Planilha1")};
     bool Shown = false;
+    std::string FullName;  // the file it was last written to; empty until then
     WorkbookFolderOf Folder;
     // Open from the first array whose rows go to the file as they are made
     // until the file is complete.
@@ -38,8 +39,9 @@ struct WorkbookModel {
             if (!Writer && sheet->WrittenThrough() > 0)
                 throw EOleError("The workbook went to its file as it was filled: it cannot be written again");
         const std::unique_ptr<XlsxWriter> writer = Writer ? std::move(Writer)
-                                                           : std::make_unique<XlsxWriter>(Sheets, Folder());
-        return writer->Complete(name, flush);
+                                                          : std::make_unique<XlsxWriter>(Sheets, Folder());
+        FullName = writer->Complete(name, flush);
+        return FullName;
     }
 };
 
@@ -91,8 +93,7 @@ public:
         const auto putValue = [this](Variant v) {
             if (v.VarType() == varArray && v.AsArray().HasUnreadRows())
                 workbook_->OpenWriter().WriteRows(*sheet_, rect_, v.AsArray());
-            else
-                sheet_->PutValue(rect_, std::move(v));
+            else sheet_->PutValue(rect_, std::move(v));
         };
         AddMember("Value", value, putValue);
         AddMember("Value2", value, putValue);
@@ -189,8 +190,8 @@ private:
         CellRect rect = Corner(args[0]);
         if (args.size() == 2) {
             const CellRect other = Corner(args[1]);
-            rect = {std::min(rect.Top, other.Top), std::min(rect.Left, other.Left),
-                    std::max(rect.Bottom, other.Bottom), std::max(rect.Right, other.Right)};
+            rect = {std::min(rect.Top, other.Top), std::min(rect.Left, other.Left), std::max(rect.Bottom, other.Bottom),
+                    std::max(rect.Right, other.Right)};
         }
         return Object<RangeObject>(workbook_, sheet_, rect);
     }
@@ -217,7 +218,12 @@ public:
             const std::string path = a[0].AsString();
             if (workbook_->Writer) workbook_->WriteFile([&] { return path; }, XlsxWriter::InMemory);
             else WriteXlsxFile(workbook_->Sheets, path);  // beside path, whatever the application's folder
+            workbook_->FullName = path;
             return Variant();
+        });
+        AddMember("FullName", [this](Args& a) {
+            RequireArgs("FullName", a, 0);
+            return Variant(workbook_->FullName);
         });
     }
 
@@ -227,7 +233,8 @@ private:
 
 class WorkbooksObject : public DispatchObject {
 public:
-    explicit WorkbooksObject(std::shared_ptr<ApplicationModel> app) : DispatchObject("Workbooks"), app_(std::move(app)) {
+    explicit WorkbooksObject(std::shared_ptr<ApplicationModel> app)
+        : DispatchObject("Workbooks"), app_(std::move(app)) {
         AddMember("Add", [this](Args&) {
             app_->Workbooks.push_back(std::make_shared<WorkbookModel>(app_->Folder));
             return Object<WorkbookObject>(app_->Workbooks.back());
@@ -279,22 +286,32 @@ private:
 };
 
 // Writes the workbook into a new file of the workbook folder, complete and
-// on the disk before the viewer opens it. The file is written under a
-// temporary name and takes a new name of its own (never an existing file)
-// only once complete.
-void ShowOnDesktop(WorkbookModel& workbook) {
+// on the disk, and returns its path. The file is written under a temporary
+// name and takes a new name of its own, "<stem>.xlsx" or "<stem> (2).xlsx"...
+// (never an existing file), only once complete; stem is asked then.
+std::string KeepInWorkbookFolder(WorkbookModel& workbook, const std::function<std::string()>& stem) {
     std::string path;
     ScopeGuard removeFile([&] {
         if (!path.empty()) std::remove(path.c_str());
     });
-    workbook.WriteFile([&] {
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-        path = CreateNewFile(WorkbookFolder(), "Planilha " + stamp.toStdString(), "xlsx");
-        return path;
-    }, XlsxWriter::ToDisk);
+    workbook.WriteFile(
+        [&] {
+            path = CreateNewFile(WorkbookFolder(), stem(), "xlsx");
+            return path;
+        },
+        XlsxWriter::ToDisk);
     SyncFile(path);
     removeFile.Dismiss();
-    OpenWithDesktop(path);
+    return path;
+}
+
+// Kept in the workbook folder, named after when it was made, then opened
+// with the desktop's viewer.
+void ShowOnDesktop(WorkbookModel& workbook) {
+    OpenWithDesktop(KeepInWorkbookFolder(workbook, [] {
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+        return "Planilha " + stamp.toStdString();
+    }));
 }
 
 }  // namespace
@@ -302,6 +319,12 @@ void ShowOnDesktop(WorkbookModel& workbook) {
 Variant CreateExcelApplication() {
     RequireSpreadsheetViewer();
     return Object<ApplicationObject>(ShowOnDesktop, WorkbookFolder);
+}
+
+Variant CreateExcelApplicationKeepingFiles(std::string stem) {
+    return Object<ApplicationObject>(
+        [stem = std::move(stem)](WorkbookModel& workbook) { KeepInWorkbookFolder(workbook, [&] { return stem; }); },
+        WorkbookFolder);
 }
 
 Variant CreateExcelApplicationSavingTo(std::string path) {

@@ -5,7 +5,8 @@
 //
 //   Application  Workbooks, ActiveWorkbook, ActiveSheet, Visible (get, put)
 //   Workbooks    Add (returns the new workbook, which becomes the active one), Count
-//   Workbook     ActiveSheet, SaveAs(path)
+//   Workbook     ActiveSheet, SaveAs(path), FullName (the path of the file
+//                it was written to by SaveAs or Visible; empty before)
 //   Worksheet    Cells(row, column), Range(address) or Range(cell1, cell2), Columns, Name
 //   Range        Value and Value2 (put, get), NumberFormat (put, get; as the
 //                file holds it: "#,##0.00", "@"), NumberFormatLocal (put, get;
@@ -50,6 +51,13 @@
 // file: no DISPLAY nor WAYLAND_DISPLAY, no program registered for the type,
 // or one that cannot start (RequireSpreadsheetViewer in Desktop.h).
 Variant CreateExcelApplication();
+
+// An application that needs no display and never opens a viewer, for a
+// terminal: Visible = True keeps every workbook not shown yet in the folder
+// workbooks are kept in, as above, named "<stem>.xlsx" ("<stem> (2).xlsx"
+// when that name is taken), and nothing more; the workbook's FullName then
+// names the file. The folder is asked only when the workbook is written.
+Variant CreateExcelApplicationKeepingFiles(std::string stem);
 
 // For tests and the benchmark: an application that needs no display and
 // opens no viewer; Visible = True writes the active workbook to path,

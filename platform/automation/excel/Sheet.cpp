@@ -70,11 +70,14 @@ size_t TextWidth(const std::string& text) {
 size_t NumberWidth(double value, const std::string* format) {
     char buffer[400];
     const bool general = !format || *format == "@";
-    if (general) return std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10).ptr - buffer;
+    if (general)
+        return std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 10).ptr - buffer;
     const std::string section = format->substr(0, format->find(';'));
     const size_t point = section.find('.');
     const size_t end = section.find_first_not_of("0#", point + 1);
-    const int decimals = point == std::string::npos ? 0 : int((end == std::string::npos ? section.size() : end) - point - 1);
+    const int decimals = point == std::string::npos
+                             ? 0
+                             : int((end == std::string::npos ? section.size() : end) - point - 1);
     const bool percent = section.find('%') != std::string::npos;
     const auto text = std::to_chars(buffer, buffer + sizeof buffer, percent ? value * 100 : value,
                                     std::chars_format::fixed, decimals);
@@ -121,7 +124,8 @@ int Sheet::InternFormat(const std::string& format) {
 
 bool Sheet::TextFormatAt(int32_t row, int32_t column) const {
     for (auto block = formats_.rbegin(); block != formats_.rend(); ++block)
-        if (block->Rect.Contains(row, column)) return block->NumberFormat >= 0 && numberFormats_[block->NumberFormat] == "@";
+        if (block->Rect.Contains(row, column))
+            return block->NumberFormat >= 0 && numberFormats_[block->NumberFormat] == "@";
     return false;
 }
 
@@ -163,7 +167,8 @@ void Sheet::PutValue(const CellRect& rect, Variant value) {
     RequireNotWritten(rect, "values");
     RequireCellValues(value);
     const auto isTable = [](const Variant& v) { return v.VarType() == varArray && v.AsArray().DimCount() == 2; };
-    if (!isTable(value) && HoldsANumberText(value)) value = OneElementPerCell(rect, value);  // cells may differ in format
+    if (!isTable(value) && HoldsANumberText(value))
+        value = OneElementPerCell(rect, value);  // cells may differ in format
     if (isTable(value)) TypeNumbers(rect, value.AsArray());
     values_.push_back({rect, std::move(value)});
     Extend(rect);

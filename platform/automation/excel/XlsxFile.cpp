@@ -58,8 +58,7 @@ public:
     FormatCache(lxw_workbook* workbook, const Sheet& sheet) : workbook_(workbook), sheet_(sheet) {}
 
     lxw_format* Get(const CellStyle& style, DateKind date) {
-        if (style.NumberFormat < 0 && style.Align == HorizontalAlign::General && date == DateKind::None)
-            return nullptr;
+        if (style.NumberFormat < 0 && style.Align == HorizontalAlign::General && date == DateKind::None) return nullptr;
         const uint64_t key = (uint64_t(style.NumberFormat + 1) << 8) | (uint64_t(style.Align) << 2) | uint64_t(date);
         auto [entry, added] = formats_.try_emplace(key, nullptr);
         if (added) entry->second = Make(style, date);
@@ -137,8 +136,7 @@ private:
 
 }  // namespace
 
-XlsxWriter::XlsxWriter(const std::vector<std::shared_ptr<Sheet>>& sheets, const std::string& folder)
-    : sheets_(sheets) {
+XlsxWriter::XlsxWriter(const std::vector<std::shared_ptr<Sheet>>& sheets, const std::string& folder) : sheets_(sheets) {
     // A name no file has, found by making the file; the file itself is made
     // again only when the workbook is closed, so that nothing stands in the
     // folder while the rows are written (they go to unnamed scratch files).

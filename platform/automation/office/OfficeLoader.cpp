@@ -59,9 +59,7 @@ void RegisterOfficeProvider() {
     RegisterAutomationProvider("com.sun.star.ServiceManager", [] { return Plugin().CreateServiceManager(); });
 }
 
-int OfficeProcessId() {
-    return LoadedApi() ? LoadedApi()->OfficeProcessId() : 0;
-}
+int OfficeProcessId() { return LoadedApi() ? LoadedApi()->OfficeProcessId() : 0; }
 
 void ShutdownOfficeProvider() {
     if (LoadedApi()) LoadedApi()->Shutdown();

@@ -28,8 +28,8 @@ bool HasDisplay() {
 }
 
 std::vector<std::string> OfficeArguments(const std::string& pipeName) {
-    std::vector<std::string> args = {"soffice", "--norestore", "--nologo", "--nodefault", "--nolockcheck",
-                                     "--accept=pipe,name=" + pipeName + ";urp;"};
+    std::vector<std::string> args = {"soffice",     "--norestore",   "--nologo",
+                                     "--nodefault", "--nolockcheck", "--accept=pipe,name=" + pipeName + ";urp;"};
     if (!HasDisplay()) args.insert(args.end(), {"--headless", "--invisible"});
     return args;
 }

@@ -94,8 +94,7 @@ Reference<css::uno::XInterface> UnoConnection::WaitForOffice(const std::string& 
         if (office_ != 0) {
             if (const auto status = OfficeExitStatus(office_)) {
                 office_ = 0;
-                if (*status != 0)
-                    throw Exception("soffice ended at start with status " + std::to_string(*status));
+                if (*status != 0) throw Exception("soffice ended at start with status " + std::to_string(*status));
             }
         }
         if (std::chrono::steady_clock::now() >= deadline) {

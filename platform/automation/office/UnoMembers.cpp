@@ -57,9 +57,7 @@ Reference<I> ObjectArgument(const Variant& value) {
     return typed;
 }
 
-rtl::OUString Text(const Variant& value) {
-    return ToUno(value.AsString());
-}
+rtl::OUString Text(const Variant& value) { return ToUno(value.AsString()); }
 
 Variant Property(const Reference<XInterface>& object, const char* name) {
     return FromAny(Target<css::beans::XPropertySet>(object)->getPropertyValue(rtl::OUString::createFromAscii(name)));
@@ -135,8 +133,7 @@ Variant SetDataArray(const Reference<XInterface>& object, Args& a) {
     if (rows.size() > static_cast<size_t>(OfficeDataArrayBlockRows) && cells.is() && addressable.is() &&
         FitsRange(rows, addressable->getRangeAddress()))
         SetDataArrayInBlocks(cells, rows);
-    else
-        range->setDataArray(TakeDataRows(rows, 0, rows.size()));
+    else range->setDataArray(TakeDataRows(rows, 0, rows.size()));
     return Variant();
 }
 
@@ -157,49 +154,45 @@ const Member Members[] = {
     {"createInstance", Access::Call, 1, CreateInstance},
     {"Bridge_GetStruct", Access::Call, 1, BridgeGetStruct},
     // desktop
-    {"LoadComponentFromURL", Access::Call, 4, [](O o, Args& a) {
+    {"LoadComponentFromURL", Access::Call, 4,
+     [](O o, Args& a) {
          return Wrap(Target<css::frame::XComponentLoader>(o)->loadComponentFromURL(
              Text(a[0]), Text(a[1]), a[2].AsInteger(), ToPropertyValues(a[3])));
      }},
     // document
-    {"Sheets", Access::Call, 0, [](O o, Args&) {
-         return Wrap(Target<css::sheet::XSpreadsheetDocument>(o)->getSheets());
-     }},
-    {"getCurrentController", Access::Call, 0, [](O o, Args&) {
-         return Wrap(Target<css::frame::XModel>(o)->getCurrentController());
-     }},
+    {"Sheets", Access::Call, 0,
+     [](O o, Args&) { return Wrap(Target<css::sheet::XSpreadsheetDocument>(o)->getSheets()); }},
+    {"getCurrentController", Access::Call, 0,
+     [](O o, Args&) { return Wrap(Target<css::frame::XModel>(o)->getCurrentController()); }},
     // sheets
-    {"getByIndex", Access::Call, 1, [](O o, Args& a) {
-         return FromAny(Target<css::container::XIndexAccess>(o)->getByIndex(a[0].AsInteger()));
-     }},
+    {"getByIndex", Access::Call, 1,
+     [](O o, Args& a) { return FromAny(Target<css::container::XIndexAccess>(o)->getByIndex(a[0].AsInteger())); }},
     // sheet
-    {"getCellRangeByPosition", Access::Call, 4, [](O o, Args& a) {
-         return Wrap(Target<css::table::XCellRange>(o)->getCellRangeByPosition(
-             a[0].AsInteger(), a[1].AsInteger(), a[2].AsInteger(), a[3].AsInteger()));
+    {"getCellRangeByPosition", Access::Call, 4,
+     [](O o, Args& a) {
+         return Wrap(Target<css::table::XCellRange>(o)->getCellRangeByPosition(a[0].AsInteger(), a[1].AsInteger(),
+                                                                               a[2].AsInteger(), a[3].AsInteger()));
      }},
-    {"GetColumns", Access::Call, 0, [](O o, Args&) {
-         return Wrap(Target<css::table::XColumnRowRange>(o)->getColumns());
-     }},
+    {"GetColumns", Access::Call, 0,
+     [](O o, Args&) { return Wrap(Target<css::table::XColumnRowRange>(o)->getColumns()); }},
     // cell range
     {"setDataArray", Access::Call, 1, SetDataArray},
     // controller
-    {"GetActiveSheet", Access::Call, 0, [](O o, Args&) {
-         return Wrap(Target<css::sheet::XSpreadsheetView>(o)->getActiveSheet());
-     }},
-    {"getFrame", Access::Call, 0, [](O o, Args&) {
-         return Wrap(Target<css::frame::XController>(o)->getFrame());
-     }},
+    {"GetActiveSheet", Access::Call, 0,
+     [](O o, Args&) { return Wrap(Target<css::sheet::XSpreadsheetView>(o)->getActiveSheet()); }},
+    {"getFrame", Access::Call, 0, [](O o, Args&) { return Wrap(Target<css::frame::XController>(o)->getFrame()); }},
     // columns
-    {"OptimalWidth", Access::Put, 1, [](O o, Args& a) {
+    {"OptimalWidth", Access::Put, 1,
+     [](O o, Args& a) {
          SetProperty(o, "OptimalWidth", Any(a[0].AsBoolean()));
          return Variant();
      }},
     // frame
-    {"getContainerWindow", Access::Call, 0, [](O o, Args&) {
-         return Wrap(Target<css::frame::XFrame>(o)->getContainerWindow());
-     }},
+    {"getContainerWindow", Access::Call, 0,
+     [](O o, Args&) { return Wrap(Target<css::frame::XFrame>(o)->getContainerWindow()); }},
     // window
-    {"setVisible", Access::Call, 1, [](O o, Args& a) {
+    {"setVisible", Access::Call, 1,
+     [](O o, Args& a) {
          Target<css::awt::XWindow>(o)->setVisible(a[0].AsBoolean());
          return Variant();
      }},
@@ -208,24 +201,20 @@ const Member Members[] = {
 
     // Reading back, for the tests: cells, their formats, the selection,
     // column widths.
-    {"getCellByPosition", Access::Call, 2, [](O o, Args& a) {
+    {"getCellByPosition", Access::Call, 2,
+     [](O o, Args& a) {
          return Wrap(Target<css::table::XCellRange>(o)->getCellByPosition(a[0].AsInteger(), a[1].AsInteger()));
      }},
-    {"getString", Access::Call, 0, [](O o, Args&) {
-         return Variant(FromUno(Target<css::text::XTextRange>(o)->getString()));
-     }},
-    {"getValue", Access::Call, 0, [](O o, Args&) {
-         return Variant(Target<css::table::XCell>(o)->getValue());
-     }},
-    {"getType", Access::Call, 0, [](O o, Args&) {
-         return Variant(static_cast<int32_t>(Target<css::table::XCell>(o)->getType()));
-     }},
+    {"getString", Access::Call, 0,
+     [](O o, Args&) { return Variant(FromUno(Target<css::text::XTextRange>(o)->getString())); }},
+    {"getValue", Access::Call, 0, [](O o, Args&) { return Variant(Target<css::table::XCell>(o)->getValue()); }},
+    {"getType", Access::Call, 0,
+     [](O o, Args&) { return Variant(static_cast<int32_t>(Target<css::table::XCell>(o)->getType())); }},
     {"NumberFormat", Access::Call, 0, [](O o, Args&) { return Property(o, "NumberFormat"); }},
     {"AbsoluteName", Access::Call, 0, [](O o, Args&) { return Property(o, "AbsoluteName"); }},
     {"Width", Access::Call, 0, [](O o, Args&) { return Property(o, "Width"); }},
-    {"getSelection", Access::Call, 0, [](O o, Args&) {
-         return FromAny(Target<css::view::XSelectionSupplier>(o)->getSelection());
-     }},
+    {"getSelection", Access::Call, 0,
+     [](O o, Args&) { return FromAny(Target<css::view::XSelectionSupplier>(o)->getSelection()); }},
 };
 
 // For messages: the implementation's name, as far as the object tells it.

@@ -15,13 +15,9 @@ std::unordered_set<UnoHandle*>& LiveHandles() {
 
 }  // namespace
 
-UnoHandle::UnoHandle() {
-    LiveHandles().insert(this);
-}
+UnoHandle::UnoHandle() { LiveHandles().insert(this); }
 
-UnoHandle::~UnoHandle() {
-    LiveHandles().erase(this);
-}
+UnoHandle::~UnoHandle() { LiveHandles().erase(this); }
 
 void UnoHandle::ReleaseAll() {
     for (UnoHandle* handle : LiveHandles()) handle->ReleaseUno();
@@ -50,10 +46,18 @@ Variant UnoObject::Invoke(std::string_view member, InvokeKind kind, std::vector<
 
 PropertyValueObject::PropertyValueObject() : DispatchObject("com.sun.star.beans.PropertyValue") {
     AddMember(
-        "Name", [this](Args& a) { RequireArgs("Name", a, 0); return Variant(FromUno(value_.Name)); },
+        "Name",
+        [this](Args& a) {
+            RequireArgs("Name", a, 0);
+            return Variant(FromUno(value_.Name));
+        },
         [this](Variant v) { value_.Name = ToUno(v.AsString()); });
     AddMember(
-        "Value", [this](Args& a) { RequireArgs("Value", a, 0); return FromAny(value_.Value); },
+        "Value",
+        [this](Args& a) {
+            RequireArgs("Value", a, 0);
+            return FromAny(value_.Value);
+        },
         [this](Variant v) { value_.Value = ToAny(v); });
 }
 

@@ -56,5 +56,5 @@ css::uno::Reference<css::uno::XInterface> UnwrapObject(const Variant& value);
 
 // Carries out a member on a UNO object (UnoMembers.cpp). A member may take
 // what it is given (setDataArray empties its rows as it turns them).
-Variant RunUnoMember(const css::uno::Reference<css::uno::XInterface>& object, std::string_view member,
-                     InvokeKind kind, std::vector<Variant>& args);
+Variant RunUnoMember(const css::uno::Reference<css::uno::XInterface>& object, std::string_view member, InvokeKind kind,
+                     std::vector<Variant>& args);

@@ -22,14 +22,10 @@ void Shutdown() {
     }
 }
 
-int OfficeProcessId() {
-    return UnoConnection::Instance().OfficeProcessId();
-}
+int OfficeProcessId() { return UnoConnection::Instance().OfficeProcessId(); }
 
 const OfficePluginApi Api = {CreateServiceManager, Shutdown, OfficeProcessId};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const OfficePluginApi* amv_office_plugin() {
-    return &Api;
-}
+extern "C" __attribute__((visibility("default"))) const OfficePluginApi* amv_office_plugin() { return &Api; }

@@ -106,9 +106,7 @@ Any ToAny(const Variant& value) {
 namespace {
 
 // setDataArray takes only strings and numbers.
-bool IsCellValue(const Variant& value) {
-    return value.VarType() != varArray && value.VarType() != varDispatch;
-}
+bool IsCellValue(const Variant& value) { return value.VarType() != varArray && value.VarType() != varDispatch; }
 
 [[noreturn]] void NotACellValue() {
     throw EOleError("Type mismatch in setDataArray: every value must be a text or a number");

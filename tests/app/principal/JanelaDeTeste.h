@@ -18,9 +18,9 @@
 
 inline QByteArray IniDaLoja(const PrivateMariaDb& db, const QByteArray& extra = {}) {
     const QByteArray senha = datatest::Embaralhar(datatest::Bytes(db.Password()), DeploySettings::ChaveSenha, 0x5A);
-    return "[ip]\r\nlocal=127.0.0.1:" + QByteArray::number(db.Port()) + "\r\ndatabase=" +
-           datatest::Bytes(db.Database()) + "\r\nusuario=" + datatest::Bytes(db.User()) + "\r\nsenha=" + senha +
-           "\r\n" + extra;
+    return "[ip]\r\nlocal=127.0.0.1:" + QByteArray::number(db.Port()) +
+           "\r\ndatabase=" + datatest::Bytes(db.Database()) + "\r\nusuario=" + datatest::Bytes(db.User()) +
+           "\r\nsenha=" + senha + "\r\n" + extra;
 }
 
 // Rows as "a|b|c", NULL as nulo; texto(value) writes each value.
@@ -60,8 +60,9 @@ inline std::unique_ptr<PrivateMariaDb> LojaComLogGeral() {
 
 // The sample store again, and an empty general log.
 inline void RecarregarAmostra(PrivateMariaDb& db) {
-    db.Exec("DELETE FROM vexo_pbm_prod; DELETE FROM produto; DELETE FROM identificacao_servidor;"
-            " TRUNCATE mysql.general_log");
+    db.Exec(
+        "DELETE FROM vexo_pbm_prod; DELETE FROM produto; DELETE FROM identificacao_servidor;"
+        " TRUNCATE mysql.general_log");
     db.Load("sample");
 }
 

@@ -7,6 +7,7 @@
 #include "tests/platform/automation/XlsxReadBack.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/DesktopSandbox.h"
+#include "tests/support/MySqlFront.h"
 
 Q_DECLARE_METATYPE(std::string)
 
@@ -171,9 +172,10 @@ private slots:
         const QStringList antes = Produtos();
         BoxAnswerer caixas({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::No});
         Clicar(t);
-        QCOMPARE(caixas.Texts(), (std::vector<std::string>{
-                                     kPergunta, "Não foi possivel abrir o office!",
-                                     "Ocorreu um erro na tentativa de abertura do excel! Deseja prosseguir mesmo assim?"}));
+        QCOMPARE(caixas.Texts(),
+                 (std::vector<std::string>{
+                     kPergunta, "Não foi possivel abrir o office!",
+                     "Ocorreu um erro na tentativa de abertura do excel! Deseja prosseguir mesmo assim?"}));
         QCOMPARE(Produtos(), antes);
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
         QCOMPARE(Screen::Cursor(), int(crDefault));
@@ -186,8 +188,9 @@ private slots:
         const QStringList antes = Produtos();
         BoxAnswerer caixas({QMessageBox::Yes});
         Clicar(t);
-        QCOMPARE(caixas.Texts(), (std::vector<std::string>{
-                                     kPergunta, "O filial_id 80 não pode ser convertido para um \"lojas_leram\" válido"}));
+        QCOMPARE(caixas.Texts(),
+                 (std::vector<std::string>{kPergunta,
+                                           "O filial_id 80 não pode ser convertido para um \"lojas_leram\" válido"}));
         QCOMPARE(caixas.Boxes()[1].Style, 16);
         QCOMPARE(caixas.Boxes()[1].Caption, std::string("Apagar Mensagem na Venda"));
         QCOMPARE(Produtos(), antes);
@@ -216,14 +219,14 @@ private slots:
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
         QCOMPARE(Screen::Cursor(), int(crDefault));
         proprio.Restart();
-        QCOMPARE(proprio.Query("SELECT COUNT(*) FROM produto WHERE msgvenda IS NULL")[0][0].value(),
-                 std::string("2"));
+        QCOMPARE(proprio.Query("SELECT COUNT(*) FROM produto WHERE msgvenda IS NULL")[0][0].value(), std::string("2"));
     }
 
     void idQueNaoEInteiroNaoEntraNoComando() {
         // A database whose ids are text could splice anything into the statement.
-        db->Exec("ALTER TABLE produto MODIFY produto_id VARCHAR(40) NOT NULL;"
-                 " UPDATE produto SET produto_id = '0) OR (1=1' WHERE produto_id = '190'");
+        db->Exec(
+            "ALTER TABLE produto MODIFY produto_id VARCHAR(40) NOT NULL;"
+            " UPDATE produto SET produto_id = '0) OR (1=1' WHERE produto_id = '190'");
         JanelaDeTeste t(IniDaLoja(*db, FilialMatriz("1")));
         t.Mostrar();
         BoxAnswerer caixas({QMessageBox::Yes});
@@ -232,7 +235,8 @@ private slots:
         db->Load("schema");
         QCOMPARE(caixas.Boxes().size(), size_t(2));
         QCOMPARE(caixas.Boxes()[1].Caption, std::string("Erro..."));
-        QVERIFY(caixas.Boxes()[1].Text.starts_with("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: "));
+        QVERIFY(caixas.Boxes()[1].Text.starts_with(
+            "Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: "));
         QVERIFY(Atualizacoes().isEmpty());
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
     }
@@ -276,6 +280,25 @@ private slots:
         QCOMPARE(folha.At("D2").Value.toString(), QString("Oferecer o xarope infantil."));  // preserved
         QCOMPARE(folha.At("B3").Value.toString(), QString("0007896422501"));
         QCOMPARE(db->Query("SELECT msgvenda FROM produto WHERE produto_id = 10")[0][0].has_value(), false);
+    }
+
+    // A store on MySQL 8 (the MySQL front: MySQL 8's greeting and method,
+    // switched to the account's native one; no array execution): the list
+    // loads and the clearing clears exactly the listed products.
+    void lojaEmMySql8() {
+        const MySqlFront front(db->Port());
+        QByteArray ini = IniDaLoja(*db, FilialMatriz("1"));
+        ini.replace("127.0.0.1:" + QByteArray::number(db->Port()), "127.0.0.1:" + QByteArray::number(front.Port()));
+        JanelaDeTeste t(ini);
+        t.Mostrar();
+        QCOMPARE(t.Lista()->RecordCount(), 15);
+        BoxAnswerer caixas({QMessageBox::Yes});
+        Clicar(t);
+        QCOMPARE(caixas.Texts(), (std::vector<std::string>{kPergunta, kSucesso}));
+        QCOMPARE(db->Query("SELECT GROUP_CONCAT(produto_id ORDER BY produto_id) FROM produto"
+                           " WHERE msgvenda IS NULL AND lojas_leram = '*'")[0][0]
+                     .value_or(""),
+                 std::string("10,20,30,70,75,80,90,110,130,140,150,170,180,190"));
     }
 };
 

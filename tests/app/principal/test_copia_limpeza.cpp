@@ -44,13 +44,17 @@ class TestCopiaLimpeza : public QObject {
     std::unique_ptr<QTemporaryDir> dados;
 
     QStringList Listados() const {
-        return Linhas(db->Query("SELECT produto_id, barras, descricao, msgvenda, lojas_leram FROM produto"
-                                " WHERE produto_id IN(" + std::string(kListados) + ") ORDER BY 1"));
+        return Linhas(
+            db->Query("SELECT produto_id, barras, descricao, msgvenda, lojas_leram FROM produto"
+                      " WHERE produto_id IN(" +
+                      std::string(kListados) + ") ORDER BY 1"));
     }
     QStringList Todos() const { return Linhas(db->Query("SELECT * FROM produto ORDER BY 1")); }
     bool HouveUpdate() const {
-        return !db->Query("SELECT 1 FROM mysql.general_log WHERE command_type = 'Execute'"
-                          " AND argument LIKE 'UPDATE produto%'").empty();
+        return !db->Query(
+                      "SELECT 1 FROM mysql.general_log WHERE command_type = 'Execute'"
+                      " AND argument LIKE 'UPDATE produto%'")
+                    .empty();
     }
     std::string Caminho() const { return TJornalLimpezas::CaminhoPadrao(); }
     // Yes to the question, the default to anything after it.
@@ -113,8 +117,10 @@ private slots:
         ExcelRoteirizado excel;
         std::string longa;  // 5,000 characters, half of them accented
         for (int i = 0; i < 2500; ++i) longa += "éa";
-        db->Exec("UPDATE produto SET lojas_leram = '' WHERE produto_id = 20;"
-                 " UPDATE produto SET msgvenda = '" + longa + "' WHERE produto_id = 30");
+        db->Exec(
+            "UPDATE produto SET lojas_leram = '' WHERE produto_id = 20;"
+            " UPDATE produto SET msgvenda = '" +
+            longa + "' WHERE produto_id = 30");
         JanelaDeTeste t(IniDaLoja(*db, kLoja));
         t.Mostrar();
         db->Exec("UPDATE produto SET msgvenda = 'Mudou depois da lista: ação' WHERE produto_id = 70");
@@ -140,22 +146,22 @@ private slots:
                      QFile::ExeUser);
 
         // The statements of the window's connection from the transaction on.
-        const std::string thread =
-            db->Query("SELECT thread_id FROM mysql.general_log WHERE command_type = 'Execute'"
-                      " AND argument LIKE 'UPDATE produto%'")[0][0].value();
+        const std::string thread = db->Query(
+                                         "SELECT thread_id FROM mysql.general_log WHERE command_type = 'Execute'"
+                                         " AND argument LIKE 'UPDATE produto%'")[0][0]
+                                       .value();
         QStringList vistos;
         for (const SqlRow& r : db->Query("SELECT command_type, LEFT(argument, 24) FROM mysql.general_log"
-                                         " WHERE thread_id = " + thread + " AND command_type IN ('Query', 'Execute')"))
+                                         " WHERE thread_id = " +
+                                         thread + " AND command_type IN ('Query', 'Execute')"))
             vistos << QString::fromStdString(*r[0] + " " + r[1].value_or(""));
         while (!vistos.isEmpty() && vistos[0] != "Query START TRANSACTION") vistos.removeFirst();
         vistos = vistos.mid(0, vistos.indexOf("Query COMMIT") + 1);  // the list's reload follows
-        QCOMPARE(vistos, (QStringList{
-                             "Query START TRANSACTION",
-                             "Query SELECT produto_id, barra",
-                             "Execute UPDATE produto SET msgve",
-                             "Query COMMIT"}));
+        QCOMPARE(vistos, (QStringList{"Query START TRANSACTION", "Query SELECT produto_id, barra",
+                                      "Execute UPDATE produto SET msgve", "Query COMMIT"}));
         QVERIFY(db->Query("SELECT 1 FROM mysql.general_log WHERE argument LIKE '%IN(10,20,30,30,75,70,80,90,110,"
-                          "130,140,150,170,180,190) FOR UPDATE'").size() == 1);
+                          "130,140,150,170,180,190) FOR UPDATE'")
+                    .size() == 1);
     }
 
     // When the journal cannot take the copy nothing is cleared, and the box
@@ -183,8 +189,9 @@ private slots:
                 { TJornalLimpezas criar; }
                 outro = std::make_unique<SqliteDatabase>(Caminho(), 0);
                 bloqueio = std::make_unique<SqliteTransaction>(*outro);
-                outro->Exec("INSERT INTO limpeza (momento, usuario, servidor, banco, lojas_leram, produtos, estado)"
-                            " VALUES ('', '', '', '', '', 0, '')");
+                outro->Exec(
+                    "INSERT INTO limpeza (momento, usuario, servidor, banco, lojas_leram, produtos, estado)"
+                    " VALUES ('', '', '', '', '', 0, '')");
             }
         }
         JanelaDeTeste t(IniDaLoja(*db, kLoja));
@@ -235,8 +242,10 @@ private slots:
         // The journal refuses exactly the mark "aplicada", as a failing disk
         // would at that write.
         { TJornalLimpezas criar; }
-        SqliteDatabase(Caminho(), 0).Exec("CREATE TRIGGER falha BEFORE UPDATE OF estado ON limpeza"
-                                          " WHEN NEW.estado = 'aplicada' BEGIN SELECT RAISE(FAIL, 'disk I/O error'); END");
+        SqliteDatabase(Caminho(), 0)
+            .Exec(
+                "CREATE TRIGGER falha BEFORE UPDATE OF estado ON limpeza"
+                " WHEN NEW.estado = 'aplicada' BEGIN SELECT RAISE(FAIL, 'disk I/O error'); END");
         BoxAnswerer caixas({QMessageBox::Yes});
         t.janela->btnApagarMensagem->click();
         QCOMPARE(caixas.Boxes().size(), size_t(3));
@@ -251,7 +260,8 @@ private slots:
         QVERIFY2(aviso.Text.find("\"Restaurar limpeza...\" e escolha a limpeza 1.") != std::string::npos,
                  aviso.Text.c_str());
         QCOMPARE(db->Query("SELECT COUNT(*) FROM produto WHERE produto_id IN(" + std::string(kListados) +
-                           ") AND msgvenda IS NULL AND lojas_leram = '*'")[0][0].value(),
+                           ") AND msgvenda IS NULL AND lojas_leram = '*'")[0][0]
+                     .value(),
                  std::string("14"));
         QCOMPARE(TJornalLimpezas().Produtos(1).size(), size_t(14));
         QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 0"));  // reloaded

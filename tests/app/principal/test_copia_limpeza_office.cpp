@@ -24,7 +24,8 @@ public:
         const std::string nome = LowerCaseName(membro);
         if (nome == "executedispatch") EndOffice(OfficeProcessId());
         Variant resultado = real_.AsDispatch()->Invoke(membro, tipo, std::move(args));
-        if (nome == "createinstance") return Variant(std::shared_ptr<IDispatch>(std::make_shared<Interruptor>(resultado)));
+        if (nome == "createinstance")
+            return Variant(std::shared_ptr<IDispatch>(std::make_shared<Interruptor>(resultado)));
         return resultado;
     }
 
@@ -63,7 +64,8 @@ private slots:
         QCOMPARE(textos[2], std::string("A exportação falhou: nenhuma mensagem foi apagada."));
         QVERIFY(db.Query("SELECT * FROM produto ORDER BY 1") == antes);
         QVERIFY(db.Query("SELECT 1 FROM mysql.general_log WHERE command_type = 'Execute'"
-                         " AND argument LIKE 'UPDATE produto%'").empty());
+                         " AND argument LIKE 'UPDATE produto%'")
+                    .empty());
         QVERIFY(!QFile::exists(QString::fromStdString(TJornalLimpezas::CaminhoPadrao())));
         ShutdownOfficeProvider();
     }

@@ -4,7 +4,9 @@
 // wait does not close the window afterwards, not even while the list then
 // loads with the window answering again.
 
+#include <QInputDevice>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QtTest>
 #include <csignal>
 #include <thread>
@@ -29,6 +31,10 @@ private slots:
         QFETCH(QString, entrada);
         JanelaDeTeste t(IniDaLoja(*db));
         TFPrincipal* janela = t.janela.get();
+        // The events below are made on another thread: their devices are
+        // made here first, so that they belong to the application's thread.
+        QPointingDevice::primaryPointingDevice();
+        QInputDevice::primaryKeyboard();
         const pid_t servidor = db->Pid();
         ::kill(servidor, SIGSTOP);  // the log-in waits for the greeting
         const auto degelar = qScopeGuard([servidor] { ::kill(servidor, SIGCONT); });
@@ -40,12 +46,11 @@ private slots:
             } else {
                 const QPointF centro = QRectF(janela->btnFechar->rect()).center();
                 for (const QEvent::Type tipo : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-                    QCoreApplication::postEvent(janela->btnFechar,
-                                                new QMouseEvent(tipo, centro, janela->btnFechar->mapToGlobal(centro),
-                                                                Qt::LeftButton, tipo == QEvent::MouseButtonPress
-                                                                                    ? Qt::LeftButton
-                                                                                    : Qt::NoButton,
-                                                                Qt::NoModifier));
+                    QCoreApplication::postEvent(
+                        janela->btnFechar,
+                        new QMouseEvent(tipo, centro, janela->btnFechar->mapToGlobal(centro), Qt::LeftButton,
+                                        tipo == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                        Qt::NoModifier));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             ::kill(servidor, SIGCONT);

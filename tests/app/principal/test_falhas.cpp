@@ -63,8 +63,10 @@ class TestFalhas : public QObject {
     // Every password the program knows, clear or scrambled.
     QList<QByteArray> Segredos(const PrivateMariaDb& banco) const {
         const QByteArray senha = datatest::Bytes(banco.Password());
-        return {senha, datatest::Embaralhar(senha, DeploySettings::ChaveSenha, 0x5A),
-                DeploySettings::SenhaPadrao, DeploySettings::SenhaReserva,
+        return {senha,
+                datatest::Embaralhar(senha, DeploySettings::ChaveSenha, 0x5A),
+                DeploySettings::SenhaPadrao,
+                DeploySettings::SenhaReserva,
                 datatest::Bytes(DesembaralharSenha(DeploySettings::SenhaPadrao, DeploySettings::ChaveSenha)),
                 datatest::Bytes(banco.AdminPassword())};
     }
@@ -101,7 +103,10 @@ private slots:
             const QString caminho = pasta.Path(nome);
             switch (tipo) {
             case 0: QDir().mkpath(caminho); break;
-            case 1: pasta.Write(nome, IniDaLoja(*db)); QFile::setPermissions(caminho, {}); break;
+            case 1:
+                pasta.Write(nome, IniDaLoja(*db));
+                QFile::setPermissions(caminho, {});
+                break;
             case 2: pasta.Write(nome, lixo); break;
             case 3: pasta.Write(nome, "[ip]\r\nsenha=" + QByteArray(10 * 1024 * 1024, 'A') + "\r\n"); break;
             case 4: pasta.Write(nome, "[ip]\r\nlocal\r\nsenha\r\n[FilialMatriz]\r\nusa_fislogica\r\n"); break;
@@ -152,9 +157,11 @@ private slots:
     void servidorMortoDuranteAtualizacaoGrande() {
         constexpr int kProdutos = 300000;
         PrivateMariaDb proprio({"schema"});
-        proprio.Exec("INSERT INTO produto (produto_id, barras, descricao, msgvenda, apagado) SELECT seq,"
-                     " LPAD(seq, 13, '0'), CONCAT('Produto ', seq), CONCAT('Mensagem de venda ', seq), 'N'"
-                     " FROM seq_1_to_" + std::to_string(kProdutos));
+        proprio.Exec(
+            "INSERT INTO produto (produto_id, barras, descricao, msgvenda, apagado) SELECT seq,"
+            " LPAD(seq, 13, '0'), CONCAT('Produto ', seq), CONCAT('Mensagem de venda ', seq), 'N'"
+            " FROM seq_1_to_" +
+            std::to_string(kProdutos));
         JanelaDeTeste t(IniDaLoja(proprio, "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=1\r\n"));
         t.Mostrar();
         QCOMPARE(t.Lista()->RecordCount(), kProdutos);
@@ -164,8 +171,9 @@ private slots:
         std::thread carrasco([&] {
             SqlConnection c = SqlConnect(proprio.AdminEndpoint());
             while (!fim && !morto) {
-                const SqlRows r = SqlQuery(c.get(), "SELECT COUNT(*) FROM information_schema.processlist"
-                                                    " WHERE info LIKE '%UPDATE produto SET msgvenda%'");
+                const SqlRows r = SqlQuery(c.get(),
+                                           "SELECT COUNT(*) FROM information_schema.processlist"
+                                           " WHERE info LIKE '%UPDATE produto SET msgvenda%'");
                 if (!r.empty() && r[0][0].value_or("0") != "0") {
                     kill(proprio.Pid(), SIGKILL);
                     morto = true;

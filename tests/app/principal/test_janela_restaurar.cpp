@@ -74,13 +74,15 @@ private slots:
         Apagar();
         {
             SqliteDatabase jornal(TJornalLimpezas::CaminhoPadrao(), 0);
-            jornal.Exec("UPDATE limpeza SET identidade = 'outro:3306/loja' WHERE numero = 2;"
-                        " UPDATE limpeza SET momento = '2026-03-04 05:06:07' WHERE numero = 3");
+            jornal.Exec(
+                "UPDATE limpeza SET identidade = 'outro:3306/loja' WHERE numero = 2;"
+                " UPDATE limpeza SET momento = '2026-03-04 05:06:07' WHERE numero = 3");
         }
         TFRestaurar dialogo(*conexao);
         QCOMPARE(dialogo.Numeros(), (std::vector<int64_t>{3, 1}));
-        QCOMPARE(Celulas(*dialogo.grdLimpezas, 0),
-                 (QStringList{"3", "04/03/2026 05:06:07", QString::fromStdString(UsuarioDoSistema()), "14", "aplicada"}));
+        QCOMPARE(
+            Celulas(*dialogo.grdLimpezas, 0),
+            (QStringList{"3", "04/03/2026 05:06:07", QString::fromStdString(UsuarioDoSistema()), "14", "aplicada"}));
         QStringList titulos;
         for (int c = 0; c < dialogo.grdLimpezas->columnCount(); ++c)
             titulos << dialogo.grdLimpezas->horizontalHeaderItem(c)->text();
@@ -217,8 +219,10 @@ private slots:
         espera.start();
         QTimer vigia;
         connect(&vigia, &QTimer::timeout, [&] {
-            const bool listando = !db->Query("SELECT 1 FROM information_schema.processlist WHERE"
-                                             " info LIKE '%msgvendavexo%' AND id <> CONNECTION_ID()").empty();
+            const bool listando = !db->Query(
+                                         "SELECT 1 FROM information_schema.processlist WHERE"
+                                         " info LIKE '%msgvendavexo%' AND id <> CONNECTION_ID()")
+                                       .empty();
             if (!listando && espera.elapsed() < 10'000) return;
             vigia.stop();
             esperou = listando;
@@ -231,7 +235,7 @@ private slots:
         t.janela->btnApagarMensagem->click();
         QVERIFY(esperou);
         QCOMPARE(rotulo, QString("Carregando a lista de produtos..."));
-        QVERIFY(!restaurarLigado);  // and F5 clicks it
+        QVERIFY(!restaurarLigado);                   // and F5 clicks it
         QCOMPARE(caixas.Texts().size(), size_t(2));  // the question and the success, nothing more
         QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 0"));
         QVERIFY(t.janela->btnRestaurarLimpeza->isEnabled());

@@ -44,11 +44,12 @@ private slots:
         // product with two Vexo rows): equal descriptions whose messages
         // differ only at the end, and two Vexo rows stored against the order
         // of their texts.
-        db->Exec("INSERT INTO produto (produto_id, barras, descricao, msgvenda, apagado) VALUES"
-                 " (200, '1', 'DIPIRONA SÓDICA 500MG C/10 COMPRIMIDOS', 'Medicamento genérico: informar o cliente!', 'N'),"
-                 " (210, '2', 'AMOXICILINA 500MG C/21 CÁPSULAS', 'Antibiótico: reter a receita (2ª via)', 'N');"
-                 "INSERT INTO vexo_pbm_prod (vexo_pbm_prod_id, produto_id, programa, mensagem) VALUES"
-                 " (1000, 210, 'VEXO', 'Primeira'), (2000, 75, 'VEXO', 'Antes'), (1500, 75, 'VEXO', 'Depois')");
+        db->Exec(
+            "INSERT INTO produto (produto_id, barras, descricao, msgvenda, apagado) VALUES"
+            " (200, '1', 'DIPIRONA SÓDICA 500MG C/10 COMPRIMIDOS', 'Medicamento genérico: informar o cliente!', 'N'),"
+            " (210, '2', 'AMOXICILINA 500MG C/21 CÁPSULAS', 'Antibiótico: reter a receita (2ª via)', 'N');"
+            "INSERT INTO vexo_pbm_prod (vexo_pbm_prod_id, produto_id, programa, mensagem) VALUES"
+            " (1000, 210, 'VEXO', 'Primeira'), (2000, 75, 'VEXO', 'Antes'), (1500, 75, 'VEXO', 'Depois')");
     }
 
     void mesmasLinhasNaMesmaOrdem_data() {
@@ -75,10 +76,22 @@ private slots:
         QTest::addColumn<QString>("antes");
         QTest::addColumn<QString>("pedido");
         QTest::addColumn<QString>("durante");
-        QTest::newRow("join_cache_level do servidor") << "join_cache_level" << "" << "8" << "8";
-        QTest::newRow("join_cache_level baixado") << "join_cache_level" << "0" << "8" << "8";
-        QTest::newRow("join_buffer_size do servidor") << "join_buffer_size" << "" << "33554432" << "33554432";
-        QTest::newRow("sort_buffer_size já maior") << "sort_buffer_size" << "8388608" << "1048576" << "8388608";
+        QTest::newRow("join_cache_level do servidor") << "join_cache_level"
+                                                      << ""
+                                                      << "8"
+                                                      << "8";
+        QTest::newRow("join_cache_level baixado") << "join_cache_level"
+                                                  << "0"
+                                                  << "8"
+                                                  << "8";
+        QTest::newRow("join_buffer_size do servidor") << "join_buffer_size"
+                                                      << ""
+                                                      << "33554432"
+                                                      << "33554432";
+        QTest::newRow("sort_buffer_size já maior") << "sort_buffer_size"
+                                                   << "8388608"
+                                                   << "1048576"
+                                                   << "8388608";
     }
     void sessaoDeVoltaComoEstava() {
         QFETCH(QString, variavel);
@@ -106,9 +119,9 @@ private slots:
         const std::string nivel = NaSessao(*conexao, "join_cache_level");
         const Linhas plana = LinhasDe(*TDao::AbrirConsulta(*conexao, SQL_LISTA_PRODUTOS));
         {
-            const TAjustesSessao ajustes(*conexao, {{"variavel_que_nao_existe", "1"},
-                                                    {"join_cache_level", "'oito'"},
-                                                    {"sort_buffer_size", "4194304"}});
+            const TAjustesSessao ajustes(
+                *conexao,
+                {{"variavel_que_nao_existe", "1"}, {"join_cache_level", "'oito'"}, {"sort_buffer_size", "4194304"}});
             QCOMPARE(ajustes.Ajustadas(), std::vector<std::string>{"sort_buffer_size"});
             QCOMPARE(NaSessao(*conexao, "join_cache_level"), nivel);
             QCOMPARE(NaSessao(*conexao, "sort_buffer_size"), std::string("4194304"));
@@ -150,7 +163,8 @@ private slots:
         const std::string fio = std::to_string(mysql_thread_id(conexao->Handle()));
         std::vector<std::string> log;
         for (const SqlRow& linha : db->Query("SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE"
-                                             " thread_id = " + fio + " AND command_type = 'Query' ORDER BY event_time"))
+                                             " thread_id = " +
+                                             fio + " AND command_type = 'Query' ORDER BY event_time"))
             log.push_back(linha[0].value());
         const std::vector<std::string> variaveis{"join_cache_level", "join_buffer_space_limit", "join_buffer_size"};
         QCOMPARE(log.size(), 2 * variaveis.size() + 1);

@@ -36,16 +36,16 @@ private slots:
         QCOMPARE(j.font().family(), QString("Arial"));
         QCOMPARE(j.font().pixelSize(), 12);
         QCOMPARE(j.dbgProdutos->geometry(), QRect(5, 5, 900, 366));
-        QCOMPARE(j.btnApagarMensagem->geometry(), QRect(664, 375, 151, 26));
-        QCOMPARE(j.btnFechar->geometry(), QRect(819, 375, 86, 26));
-        QCOMPARE(j.btnExport->geometry(), QRect(509, 376, 151, 25));
+        QCOMPARE(j.btnApagarMensagem->geometry(), QRect(509, 375, 151, 26));
+        QCOMPARE(j.btnFechar->geometry(), QRect(664, 375, 86, 26));
+        QCOMPARE(j.btnExport->geometry(), QRect(354, 376, 151, 25));
         QCOMPARE(j.lblQtdeRegistros->pos(), QPoint(5, 381));
         QCOMPARE(j.lblQtdeRegistros->text(), QString("Quantidade de registros: 0"));
         QCOMPARE(j.btnApagarMensagem->text(), QString("Apagar mensagens (F3)"));
         QCOMPARE(j.btnFechar->text(), QString("Fechar (Esc)"));
         QCOMPARE(j.btnExport->text(), QString("Exportar para Excel"));
-        // The undo sits in the free space left of the export.
-        QCOMPARE(j.btnRestaurarLimpeza->geometry(), QRect(354, 376, 151, 25));
+        // The undo stands to the right of the three, at the window's edge.
+        QCOMPARE(j.btnRestaurarLimpeza->geometry(), QRect(754, 376, 151, 25));
         QCOMPARE(j.btnRestaurarLimpeza->text(), QString("Restaurar limpeza..."));
         QCOMPARE(j.btnExport->nextInFocusChain(), j.btnRestaurarLimpeza);
 
@@ -83,8 +83,8 @@ private slots:
         }
         // Deleted, NULL, empty and blank messages are left out; two Vexo rows
         // list a product twice; the order is description, then message.
-        QCOMPARE(ids, QStringList({"10", "20", "30", "30", "75", "70", "80", "90", "110", "130", "140", "150",
-                                   "170", "180", "190"}));
+        QCOMPARE(ids, QStringList({"10", "20", "30", "30", "75", "70", "80", "90", "110", "130", "140", "150", "170",
+                                   "180", "190"}));
         QCOMPARE(vexo[1], QString());  // no Vexo row
         QCOMPARE(vexo[5], QString());  // a NULL Vexo message
         QCOMPARE(t.janela->lblQtdeRegistros->text(), QString("Quantidade de registros: 15"));
@@ -115,8 +115,10 @@ private slots:
         std::thread observador([&] {
             const SqlConnection olhar = SqlConnect(db->AdminEndpoint());
             for (int i = 0; i < 1000 && !esperou; ++i) {
-                esperou = !SqlQuery(olhar.get(), "SELECT 1 FROM information_schema.processlist WHERE info LIKE"
-                                                 " '%FROM produto prod%' AND state LIKE '%lock%'").empty();
+                esperou = !SqlQuery(olhar.get(),
+                                    "SELECT 1 FROM information_schema.processlist WHERE info LIKE"
+                                    " '%FROM produto prod%' AND state LIKE '%lock%'")
+                               .empty();
                 if (!esperou) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             // The window's thread is inside the query now.
@@ -165,8 +167,10 @@ private slots:
         QLocale::setDefault(local);
         db->Exec("DELETE FROM vexo_pbm_prod; DELETE FROM produto");
         if (produtos > 0)
-            db->Exec("INSERT INTO produto (produto_id, descricao, msgvenda, apagado) SELECT seq, CONCAT('P', seq),"
-                     " 'm', 'N' FROM seq_1_to_" + std::to_string(produtos));
+            db->Exec(
+                "INSERT INTO produto (produto_id, descricao, msgvenda, apagado) SELECT seq, CONCAT('P', seq),"
+                " 'm', 'N' FROM seq_1_to_" +
+                std::to_string(produtos));
         JanelaDeTeste t(IniDaLoja(*db));
         t.Mostrar();
         QLocale::setDefault(QLocale::c());
@@ -177,8 +181,9 @@ private slots:
             // F3 says there is nothing to clear, and asks nothing.
             BoxAnswerer caixas;
             QTest::keyClick(t.janela->dbgProdutos, Qt::Key_F3);
-            QCOMPARE(caixas.Texts(), std::vector<std::string>{
-                                         "Não há mensagens a apagar: nenhum produto com mensagem na venda está listado."});
+            QCOMPARE(caixas.Texts(),
+                     std::vector<std::string>{
+                         "Não há mensagens a apagar: nenhum produto com mensagem na venda está listado."});
             QCOMPARE(caixas.Boxes()[0].Caption, std::string("Informação..."));
         }
     }

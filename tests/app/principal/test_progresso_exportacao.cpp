@@ -53,10 +53,14 @@ private slots:
         QTest::addColumn<QString>("lento");  // the member that takes 1.2 s; empty: none
         QTest::addColumn<QString>("olhar");  // the member at whose call the label is read
         QTest::addColumn<bool>("mostra");
-        QTest::newRow("excel longo") << true << "Add" << "Autofit" << true;
-        QTest::newRow("excel curto") << true << "" << "Autofit" << false;
-        QTest::newRow("office longo") << false << "executeDispatch" << "setDataArray" << true;
-        QTest::newRow("office curto") << false << "" << "setDataArray" << false;
+        QTest::newRow("excel longo") << true << "Add"
+                                     << "Autofit" << true;
+        QTest::newRow("excel curto") << true << ""
+                                     << "Autofit" << false;
+        QTest::newRow("office longo") << false << "executeDispatch"
+                                      << "setDataArray" << true;
+        QTest::newRow("office curto") << false << ""
+                                      << "setDataArray" << false;
     }
     void rotuloDuranteAExportacao() {
         QFETCH(bool, excel);

@@ -73,12 +73,14 @@ private slots:
         frente = std::make_unique<MySqlFront>(db->Port(), MySqlGreeting{"8.0.36", "mysql_native_password"});
     }
     void init() {
-        db->Exec("SET GLOBAL max_allowed_packet = 16777216; ALTER TABLE produto ENGINE = InnoDB;"
-                 " DELETE FROM vexo_pbm_prod; DELETE FROM produto; DELETE FROM identificacao_servidor");
+        db->Exec(
+            "SET GLOBAL max_allowed_packet = 16777216; ALTER TABLE produto ENGINE = InnoDB;"
+            " DELETE FROM vexo_pbm_prod; DELETE FROM produto; DELETE FROM identificacao_servidor");
         db->Load("sample");
-        db->Exec("UPDATE produto SET lojas_leram = '' WHERE produto_id = 20;"
-                 " UPDATE produto SET msgvenda = CONCAT(REPEAT('ção ', 1250), '') WHERE produto_id = 80;"
-                 " UPDATE produto SET msgvenda = '' WHERE produto_id = 190");
+        db->Exec(
+            "UPDATE produto SET lojas_leram = '' WHERE produto_id = 20;"
+            " UPDATE produto SET msgvenda = CONCAT(REPEAT('ção ', 1250), '') WHERE produto_id = 80;"
+            " UPDATE produto SET msgvenda = '' WHERE produto_id = 190");
         dados = DadosProprios();
         pasta.reset();  // the old one clears the override as it goes
         pasta = std::make_unique<datatest::ExecutableDirFixture>();
@@ -225,16 +227,18 @@ private slots:
         QVERIFY2(QString::fromStdString(s.texto + s.erros).contains(texto), (s.texto + s.erros).c_str());
         if (status != 0) QCOMPARE(Todos(), antes);
         if (caso == "produto")
-            QCOMPARE(db->Query("SELECT msgvenda FROM produto WHERE produto_id = 10")[0][0], std::optional<std::string>());
+            QCOMPARE(db->Query("SELECT msgvenda FROM produto WHERE produto_id = 10")[0][0],
+                     std::optional<std::string>());
     }
 
     // At MySQL 5.5's 1 MB packet: 100,000 products cleared and restored in
     // batches that fit; a clearing whose statement cannot fit is refused
     // before anything is sent.
     void pacoteDeUmMega() {
-        db->Exec("INSERT INTO produto (produto_id, barras, descricao, msgvenda)"
-                 " SELECT 100000 + seq, CONCAT('789', seq), CONCAT('PRODUTO ', seq), CONCAT('Mensagem número ', seq)"
-                 " FROM seq_1_to_150000");
+        db->Exec(
+            "INSERT INTO produto (produto_id, barras, descricao, msgvenda)"
+            " SELECT 100000 + seq, CONCAT('789', seq), CONCAT('PRODUTO ', seq), CONCAT('Mensagem número ', seq)"
+            " FROM seq_1_to_150000");
         db->Exec("SET GLOBAL max_allowed_packet = 1048576");
         const QStringList antes = Todos();
         std::vector<int64_t> ids;
@@ -284,7 +288,8 @@ private slots:
         std::thread outro;
         TPassosDaLimpeza passos;
         passos.DepoisDaCopia = [&] {
-            outro = std::thread([this] { db->Exec("UPDATE produto SET msgvenda = 'Mudou no meio' WHERE produto_id = 10"); });
+            outro = std::thread(
+                [this] { db->Exec("UPDATE produto SET msgvenda = 'Mudou no meio' WHERE produto_id = 10"); });
             QTest::qWait(300);
         };
         Apagar(kListados, passos);
@@ -310,8 +315,8 @@ private slots:
 
         Apagar();
         const QString arquivo = QString::fromStdString(Diario());
-        QVERIFY(QProcess::execute("mount", {"--bind", "-o", "ro", QFileInfo(arquivo).path(),
-                                            QFileInfo(arquivo).path()}) == 0 ||
+        QVERIFY(QProcess::execute("mount",
+                                  {"--bind", "-o", "ro", QFileInfo(arquivo).path(), QFileInfo(arquivo).path()}) == 0 ||
                 QFile::setPermissions(arquivo, QFile::ReadOwner));
         if (access(Diario().c_str(), W_OK) == 0) {
             QProcess::execute("umount", {QFileInfo(arquivo).path()});
@@ -455,8 +460,9 @@ private slots:
         Apagar();
         const Saida s = Restaurar({"1", "--mostrar"});
         QCOMPARE(s.status, 0);
-        QVERIFY2(Contem(s.texto, "10\t7891058001155\tACETILCISTEÍNA 600MG ENVELOPE C/16\tOferecer o xarope infantil.\n"),
-                 s.texto.c_str());
+        QVERIFY2(
+            Contem(s.texto, "10\t7891058001155\tACETILCISTEÍNA 600MG ENVELOPE C/16\tOferecer o xarope infantil.\n"),
+            s.texto.c_str());
         QCOMPARE(QString::fromStdString(s.texto).count('\n'), 16);
     }
 };

@@ -75,9 +75,13 @@ QList<QStringList> ReadXlsxWithLibreOffice(const QString& path, QString* error) 
     environment.insert("HOME", scratch.path());
     environment.remove("DISPLAY");
     soffice.setProcessEnvironment(environment);
-    const QStringList arguments = {"-env:UserInstallation=file://" + scratch.filePath("profile"), "--headless",
-                                   "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir",
-                                   scratch.path(), path};
+    const QStringList arguments = {"-env:UserInstallation=file://" + scratch.filePath("profile"),
+                                   "--headless",
+                                   "--convert-to",
+                                   "csv:Text - txt - csv (StarCalc):44,34,76",
+                                   "--outdir",
+                                   scratch.path(),
+                                   path};
     QList<QStringList> rows;
     if (!Run(soffice, "soffice", arguments, error)) return rows;
     const QString csv = scratch.filePath(QFileInfo(path).completeBaseName() + ".csv");

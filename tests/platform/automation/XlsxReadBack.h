@@ -20,7 +20,7 @@ struct XlsxCell {
 
 struct XlsxSheet {
     QString Title;
-    QMap<QString, XlsxCell> Cells;      // by coordinate, "B2"; only cells in the file
+    QMap<QString, XlsxCell> Cells;       // by coordinate, "B2"; only cells in the file
     QMap<QString, double> ColumnWidths;  // by column letters; only widths that were set
     int MaxRow = 0, MaxColumn = 0;
 

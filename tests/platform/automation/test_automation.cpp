@@ -14,7 +14,8 @@ class Counter : public DispatchObject {
 public:
     explicit Counter(int32_t id) : DispatchObject("Counter"), id_(id) {
         AddMember("Id", [this](Args&) { return Variant(id_); });
-        AddMember("Total", [this](Args&) { return Variant(total_); }, [this](Variant v) { total_ = v.AsInteger(); });
+        AddMember(
+            "Total", [this](Args&) { return Variant(total_); }, [this](Variant v) { total_ = v.AsInteger(); });
         AddMember("Add", [this](Args& a) {
             RequireArgs("Add", a, 2);
             total_ += a[0].AsInteger() + a[1].AsInteger();

@@ -56,7 +56,10 @@ private slots:
 void TestExcelCellText::cellText_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("written");
-    QTest::newRow("U+FFFE, U+FFFF") << QByteArray("a\xEF\xBF\xBE" "b\xEF\xBF\xBF") << QByteArray("a_xFFFE_b_xFFFF_");
+    QTest::newRow("U+FFFE, U+FFFF") << QByteArray(
+                                           "a\xEF\xBF\xBE"
+                                           "b\xEF\xBF\xBF")
+                                    << QByteArray("a_xFFFE_b_xFFFF_");
     QTest::newRow("U+FFFD stays") << QByteArray("\xEF\xBF\xBD") << QByteArray("\xEF\xBF\xBD");
     QTest::newRow("an escape spelled") << QByteArray("_x0041_") << QByteArray("_x005F_x0041_");
     QTest::newRow("lower-case hex") << QByteArray("__x00ff_") << QByteArray("__x005F_x00ff_");
@@ -76,7 +79,9 @@ void TestExcelCellText::cellText_data() {
     QTest::newRow("two units each") << QByteArray((smile + "\xF0\x9F\x98\x80").c_str()) << QByteArray(smile.c_str());
     // An escape counts as one character of the cell and seven of what is written.
     const std::string cut = Repeat("b", kMaxCellCharacters - 7) + "_xFFFE_";
-    QTest::newRow("escapes count as written") << QByteArray((Repeat("b", kMaxCellCharacters - 7) + "\xEF\xBF\xBE" "c").c_str())
+    QTest::newRow("escapes count as written") << QByteArray((Repeat("b", kMaxCellCharacters - 7) + "\xEF\xBF\xBE"
+                                                                                                   "c")
+                                                                .c_str())
                                               << QByteArray(cut.c_str());
 }
 

@@ -108,13 +108,14 @@ void TestExcelDesktop::creationNeedsAViewerThatCanStart_data() {
     QTest::newRow("path not there") << "gone.desktop" << QByteArray("Exec=/opt/amv-gone/bin/view %f\n")
                                     << "/opt/amv-gone/bin/view";
     QTest::newRow("a folder") << "gone.desktop" << QByteArray("Exec=/usr/share %f\n") << "/usr/share";
-    QTest::newRow("TryExec not there") << "gone.desktop" << "TryExec=amv-no-such-viewer\n" + sh
-                                       << "amv-no-such-viewer";
+    QTest::newRow("TryExec not there") << "gone.desktop"
+                                       << "TryExec=amv-no-such-viewer\n" + sh << "amv-no-such-viewer";
     QTest::newRow("no Exec") << "gone.desktop" << QByteArray("Name=x\n") << "no Exec line";
-    QTest::newRow("Exec of another group") << "gone.desktop" << QByteArray("[Desktop Action x]\n") + sh
-                                           << "no Exec line";
+    QTest::newRow("Exec of another group")
+        << "gone.desktop" << QByteArray("[Desktop Action x]\n") + sh << "no Exec line";
     QTest::newRow("on PATH") << "ok.desktop" << QByteArray("Exec=sh -c true %f\n") << QString();
-    QTest::newRow("TryExec there") << "ok.desktop" << "TryExec=sh\n" + sh << QString();
+    QTest::newRow("TryExec there") << "ok.desktop"
+                                   << "TryExec=sh\n" + sh << QString();
     QTest::newRow("vendor folder") << "amv/ok.desktop" << sh << QString();
 }
 
@@ -161,9 +162,12 @@ void TestExcelDesktop::workbookFolder_data() {
     QTest::addColumn<QString>("existing");  // a folder there before; empty: none
     QTest::addColumn<QString>("expected");  // the documents folder used
     QTest::newRow("named") << "home/Documentos" << QString() << "home/Documentos";
-    QTest::newRow("named, outside home") << "shared/docs" << "shared/docs" << "shared/docs";
+    QTest::newRow("named, outside home") << "shared/docs"
+                                         << "shared/docs"
+                                         << "shared/docs";
     QTest::newRow("none named") << QString() << QString() << "home";
-    QTest::newRow("none named, ~/Documents there") << QString() << "home/Documents" << "home/Documents";
+    QTest::newRow("none named, ~/Documents there") << QString() << "home/Documents"
+                                                   << "home/Documents";
 }
 
 void TestExcelDesktop::workbookFolder() {
@@ -181,8 +185,10 @@ void TestExcelDesktop::workbookFolder() {
 void TestExcelDesktop::aFolderThatCannotBeWrittenFailsTheShow_data() {
     QTest::addColumn<QString>("documents");
     QTest::addColumn<QString>("file");  // a regular file made first
-    QTest::newRow("documents under a file") << "home/notes.txt/Documentos" << "home/notes.txt";
-    QTest::newRow("the folder is a file") << "home/Documentos" << "home/Documentos/Apagar Mensagem na Venda";
+    QTest::newRow("documents under a file") << "home/notes.txt/Documentos"
+                                            << "home/notes.txt";
+    QTest::newRow("the folder is a file") << "home/Documentos"
+                                          << "home/Documentos/Apagar Mensagem na Venda";
 }
 
 void TestExcelDesktop::aFolderThatCannotBeWrittenFailsTheShow() {

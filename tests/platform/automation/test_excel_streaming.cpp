@@ -31,8 +31,7 @@ Rows ExportedRows() {
 }
 
 // rows as an array whose rows are made when read, counting the rows made.
-Variant MadeByRows(const Rows& rows, std::vector<int32_t>* made = nullptr,
-                   std::function<void(int32_t)> onRow = {}) {
+Variant MadeByRows(const Rows& rows, std::vector<int32_t>* made = nullptr, std::function<void(int32_t)> onRow = {}) {
     const int32_t columns = int32_t(rows.front().size());
     return VarArray::FromRows({0, int32_t(rows.size()) - 1}, {0, columns - 1},
                               [rows, made, onRow](int32_t row, std::vector<Variant>& cells) {
@@ -156,7 +155,8 @@ private slots:
         QStringList whileWriting;
         const Variant app = CreateExcelApplicationSavingTo(path.toStdString());
         app.Call("Workbooks").Call("Add");
-        app.Call("ActiveSheet").Get("Range", {"A1:E5"})
+        app.Call("ActiveSheet")
+            .Get("Range", {"A1:E5"})
             .Put("Value", MadeByRows(ExportedRows(), nullptr, [&](int32_t row) {
                      if (row == 3) whileWriting = FilesIn(folder.path());
                  }));
@@ -206,10 +206,9 @@ private slots:
             const Variant app = CreateExcelApplicationSavingTo(path);
             app.Call("Workbooks").Call("Add");
             const Rows rows(2000, std::vector<Variant>{"texto", 1.5, "0012345"});
-            app.Call("ActiveSheet").Get("Range", {"A1:C2000"})
-                .Put("Value", MadeByRows(rows, nullptr, [](int32_t row) {
-                         if (row == 1500) ::kill(::getpid(), SIGKILL);
-                     }));
+            app.Call("ActiveSheet").Get("Range", {"A1:C2000"}).Put("Value", MadeByRows(rows, nullptr, [](int32_t row) {
+                                                                       if (row == 1500) ::kill(::getpid(), SIGKILL);
+                                                                   }));
             ::_exit(0);
         }
         QVERIFY(child > 0);

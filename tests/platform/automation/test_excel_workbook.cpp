@@ -102,18 +102,30 @@ void TestExcelWorkbook::cellAddresses() {
 void TestExcelWorkbook::rangeAddresses_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("absolute column") << "$B$2:$B$11" << "$B$2:$B$11";
-    QTest::newRow("mixed") << "A1:$E$4" << "$A$1:$E$4";
-    QTest::newRow("single cell") << "B3" << "$B$3";
-    QTest::newRow("lower case") << "aa10:ab12" << "$AA$10:$AB$12";
-    QTest::newRow("corners reversed") << "C5:A1" << "$A$1:$C$5";
-    QTest::newRow("empty") << "" << "error";
-    QTest::newRow("row 0") << "A0" << "error";
-    QTest::newRow("digits first") << "1A" << "error";
-    QTest::newRow("open end") << "A1:" << "error";
-    QTest::newRow("column past XFD") << "XFE1" << "error";
-    QTest::newRow("row past the sheet") << "A1048577" << "error";
-    QTest::newRow("blank inside") << "A1 :B2" << "error";
+    QTest::newRow("absolute column") << "$B$2:$B$11"
+                                     << "$B$2:$B$11";
+    QTest::newRow("mixed") << "A1:$E$4"
+                           << "$A$1:$E$4";
+    QTest::newRow("single cell") << "B3"
+                                 << "$B$3";
+    QTest::newRow("lower case") << "aa10:ab12"
+                                << "$AA$10:$AB$12";
+    QTest::newRow("corners reversed") << "C5:A1"
+                                      << "$A$1:$C$5";
+    QTest::newRow("empty") << ""
+                           << "error";
+    QTest::newRow("row 0") << "A0"
+                           << "error";
+    QTest::newRow("digits first") << "1A"
+                                  << "error";
+    QTest::newRow("open end") << "A1:"
+                              << "error";
+    QTest::newRow("column past XFD") << "XFE1"
+                                     << "error";
+    QTest::newRow("row past the sheet") << "A1048577"
+                                        << "error";
+    QTest::newRow("blank inside") << "A1 :B2"
+                                  << "error";
 }
 
 void TestExcelWorkbook::rangeAddresses() {
@@ -138,10 +150,11 @@ void TestExcelWorkbook::exportedSheet() {
     dataRange(2).Put("NumberFormat", "@");
     dataRange(3).Put("numberformat", "#,##0.00");
     dataRange(4).Put("HorizontalAlignment", int32_t{-4152});
-    Variant values = Table(0, 0, {{"Produto ID", "Código de Barras", "Preço", "Validade", "Msg. Venda Qel"},
-                                  {"1", "0012345", 1234.5, "12/18/2026", "Não vender sem receita"},
-                                  {"2", "7891000", 0.1, "", "Promoção"},
-                                  {"3", "0000001", 99.99, "01/02/2027", ""}});
+    Variant values = Table(0, 0,
+                           {{"Produto ID", "Código de Barras", "Preço", "Validade", "Msg. Venda Qel"},
+                            {"1", "0012345", 1234.5, "12/18/2026", "Não vender sem receita"},
+                            {"2", "7891000", 0.1, "", "Promoção"},
+                            {"3", "0000001", 99.99, "01/02/2027", ""}});
     sheet_.Get("Range", {"A1:" + address(n + 1, 5)}).Put("value", std::move(values));
     sheet_.Call("Columns").Call("AutoFit");
 
@@ -173,7 +186,7 @@ void TestExcelWorkbook::exportedSheet() {
 void TestExcelWorkbook::arrayBoundsStartAnywhere() {
     sheet_.Get("Range", {"B2:C3"}).Put("Value", Table(1, 1, {{"b2", "c2"}, {"b3", "c3"}}));
     sheet_.Get("Range", {"E5:G6"}).Put("Value", Table(-3, 10, {{"e5", "f5"}}));  // the range is larger
-    sheet_.Get("Range", {"A8:B9"}).Put("Value", Row({int32_t{1}, int32_t{2}}));    // one row for every row
+    sheet_.Get("Range", {"A8:B9"}).Put("Value", Row({int32_t{1}, int32_t{2}}));  // one row for every row
     const XlsxSheet sheet = Show();
     QCOMPARE(sheet.At("B2").Value.toString(), QString("b2"));
     QCOMPARE(sheet.At("C2").Value.toString(), QString("c2"));
@@ -247,11 +260,10 @@ void TestExcelWorkbook::numberInText() {
 void TestExcelWorkbook::textsThatReadAsNumbers() {
     sheet_.Get("Range", {"B1:B3"}).Put("NumberFormat", "@");
     sheet_.Get("Range", {"C1:C3"}).Put("NumberFormat", "#,##0.00");
-    sheet_.Get("Range", {"A1:C3"}).Put("Value", Table(0, 0, {{"10", "0012345", "2.5"},
-                                                             {"0012345", "10", "1,5"},
-                                                             {"Produto ID", "abc", "-3"}}));
-    sheet_.Get("Range", {"D1:D2"}).Put("Value", "42");       // one value for every cell
-    sheet_.Get("Range", {"D2"}).Put("NumberFormat", "@");    // after it: the number stays
+    sheet_.Get("Range", {"A1:C3"})
+        .Put("Value", Table(0, 0, {{"10", "0012345", "2.5"}, {"0012345", "10", "1,5"}, {"Produto ID", "abc", "-3"}}));
+    sheet_.Get("Range", {"D1:D2"}).Put("Value", "42");     // one value for every cell
+    sheet_.Get("Range", {"D2"}).Put("NumberFormat", "@");  // after it: the number stays
     sheet_.Get("Range", {"E1:E2"}).Put("NumberFormat", "@");
     sheet_.Get("Range", {"E2"}).Put("NumberFormat", "General");
     sheet_.Get("Range", {"E1:E2"}).Put("Value", Row({"7"}));  // one row for every row, formats differ
@@ -279,7 +291,7 @@ void TestExcelWorkbook::textsThatReadAsNumbers() {
 
 void TestExcelWorkbook::formatsStayOnTheirCells() {
     sheet_.Get("Range", {"A1:A3"}).Put("Value", Table(0, 0, {{1.5}, {2.25}, {3.0}}));
-    sheet_.Get("Range", {"A2:A3"}).Put("NumberFormat", "0.000");            // after the values
+    sheet_.Get("Range", {"A2:A3"}).Put("NumberFormat", "0.000");             // after the values
     sheet_.Get("Range", {"A3"}).Put("HorizontalAlignment", int32_t{-4108});  // one cell of them
     sheet_.Get("Range", {"B1:B2"}).Put("HorizontalAlignment", int32_t{-4131});
     sheet_.Get("Range", {"B1:B2"}).Put("Value", Table(0, 0, {{"x"}, {"y"}}));  // before the values
@@ -300,7 +312,8 @@ void TestExcelWorkbook::formatsStayOnTheirCells() {
 
 void TestExcelWorkbook::autofitSizesColumnsToTheirText() {
     sheet_.Get("Range", {"A1:C2"})
-        .Put("Value", Table(0, 0, {{"Id", "Descrição do Produto", 1234567.5}, {"1", "Dipirona 500mg com 20 comprimidos", 2.0}}));
+        .Put("Value",
+             Table(0, 0, {{"Id", "Descrição do Produto", 1234567.5}, {"1", "Dipirona 500mg com 20 comprimidos", 2.0}}));
     sheet_.Get("Range", {"C1:C2"}).Put("NumberFormat", "#,##0.00");
     sheet_.Get("Range", {"E1"}).Put("Value", "not fitted");
     sheet_.Call("Columns").Call("Autofit");
@@ -308,7 +321,8 @@ void TestExcelWorkbook::autofitSizesColumnsToTheirText() {
     sheet_.Get("Range", {"F1"}).Put("Value", "neither");
 
     const XlsxSheet sheet = Show();
-    const double a = sheet.ColumnWidths.value("A"), b = sheet.ColumnWidths.value("B"), c = sheet.ColumnWidths.value("C");
+    const double a = sheet.ColumnWidths.value("A"), b = sheet.ColumnWidths.value("B"),
+                 c = sheet.ColumnWidths.value("C");
     QVERIFY2(a > 0 && a < b, qPrintable(QString("A %1, B %2").arg(a).arg(b)));
     QVERIFY(b >= QString("Dipirona 500mg com 20 comprimidos").size());
     QVERIFY2(c >= QString("1,234,567.50").size(), qPrintable(QString::number(c)));

@@ -41,11 +41,8 @@ void TestScriptedAutomation::recordsEveryCallInOrder() {
     ScopedAutomationProvider use("Excel.Application", excel.Factory());
     StartExcel();
     QCOMPARE(excel.CallTexts(),
-             (QStringList{"create Application",
-                          "call Application.Workbooks()",
-                          "call Application.Workbooks.Add()",
-                          "call Application.ActiveSheet()",
-                          "get Application.ActiveSheet.Cells(2,1)",
+             (QStringList{"create Application", "call Application.Workbooks()", "call Application.Workbooks.Add()",
+                          "call Application.ActiveSheet()", "get Application.ActiveSheet.Cells(2,1)",
                           "call Application.ActiveSheet.Cells(2,1).AddressLocal()",
                           "get Application.ActiveSheet.Range(\"$A$2:$A$11\")",
                           "put Application.ActiveSheet.Range(\"$A$2:$A$11\").NumberFormat = \"@\"",

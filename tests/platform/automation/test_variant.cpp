@@ -207,7 +207,7 @@ void TestVariant::arrayBounds() {
     for (const Variant& element : array.Elements()) QVERIFY(element.IsEmpty());
     array(2, 3) = int32_t{23};
     QCOMPARE(array.Elements()[1 * 5 + 3].AsInteger(), 23);  // the last index runs fastest
-    QCOMPARE(VarArray({{5, 4}}).Count(), size_t{0});          // an empty dimension
+    QCOMPARE(VarArray({{5, 4}}).Count(), size_t{0});        // an empty dimension
     VarArray negative({{-2, 2}});
     negative(-2) = "first";
     QCOMPARE(negative.Elements().front().AsString(), std::string("first"));

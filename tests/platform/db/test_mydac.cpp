@@ -31,23 +31,24 @@ class TestMyDac : public QObject {
 private slots:
     void initTestCase() {
         db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema"});
-        db->Exec("CREATE TABLE tipos (i INT, m MEDIUMINT, s SMALLINT, t TINYINT, b BIGINT, f FLOAT, d DOUBLE,"
-                 " n DECIMAL(20,4), dt DATE, tm TIME, dth DATETIME, ts TIMESTAMP NULL, c CHAR(3), v VARCHAR(9),"
-                 " tx TEXT, bl BLOB) CHARSET latin1;"
-                 "INSERT INTO tipos VALUES (-7, 8, 9, 1, 9007199254740993, 1.5, 2.25, 1234.5678, '2024-03-07',"
-                 " '18:30:00', '1899-12-31 18:30:00', '2024-01-02 03:04:05', 'ab', 'ção', 'texto', 'x');"
-                 "INSERT INTO tipos VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
-                 " NULL, NULL, NULL, NULL, NULL)");
+        db->Exec(
+            "CREATE TABLE tipos (i INT, m MEDIUMINT, s SMALLINT, t TINYINT, b BIGINT, f FLOAT, d DOUBLE,"
+            " n DECIMAL(20,4), dt DATE, tm TIME, dth DATETIME, ts TIMESTAMP NULL, c CHAR(3), v VARCHAR(9),"
+            " tx TEXT, bl BLOB) CHARSET latin1;"
+            "INSERT INTO tipos VALUES (-7, 8, 9, 1, 9007199254740993, 1.5, 2.25, 1234.5678, '2024-03-07',"
+            " '18:30:00', '1899-12-31 18:30:00', '2024-01-02 03:04:05', 'ab', 'ção', 'texto', 'x');"
+            "INSERT INTO tipos VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+            " NULL, NULL, NULL, NULL, NULL)");
     }
 
     void tiposDeCampo_data() {
         QTest::addColumn<std::string>("campo");
         QTest::addColumn<int>("tipo");
         const std::pair<const char*, TFieldType> casos[] = {
-            {"i", ftInteger}, {"m", ftInteger}, {"s", ftSmallint}, {"t", ftSmallint}, {"b", ftLargeint},
-            {"f", ftFloat}, {"d", ftFloat}, {"n", ftFMTBcd}, {"dt", ftDate}, {"tm", ftTime},
-            {"dth", ftDateTime}, {"ts", ftDateTime}, {"c", ftString}, {"v", ftString}, {"tx", ftMemo},
-            {"bl", ftBlob}};
+            {"i", ftInteger},  {"m", ftInteger}, {"s", ftSmallint},   {"t", ftSmallint},
+            {"b", ftLargeint}, {"f", ftFloat},   {"d", ftFloat},      {"n", ftFMTBcd},
+            {"dt", ftDate},    {"tm", ftTime},   {"dth", ftDateTime}, {"ts", ftDateTime},
+            {"c", ftString},   {"v", ftString},  {"tx", ftMemo},      {"bl", ftBlob}};
         for (const auto& [campo, tipo] : casos) QTest::newRow(campo) << std::string(campo) << int(tipo);
     }
     void tiposDeCampo() {
@@ -107,8 +108,9 @@ private slots:
 
     void valoresQueNaoConvertem() {
         auto c = Conectar();
-        auto q = Abrir(*c, "SELECT CAST('99999999999999999999' AS DECIMAL(30,2)) AS grande,"
-                           " CAST('0000-00-00' AS DATE) AS zero");
+        auto q = Abrir(*c,
+                       "SELECT CAST('99999999999999999999' AS DECIMAL(30,2)) AS grande,"
+                       " CAST('0000-00-00' AS DATE) AS zero");
         QVERIFY_THROWS_EXCEPTION(EConvertError, q->FieldByName("grande").AsCurrency());
         if (!q->FieldByName("zero").IsNull())
             QVERIFY_THROWS_EXCEPTION(EConvertError, q->FieldByName("zero").AsDateTime());
@@ -212,23 +214,34 @@ private slots:
     void dataQueNaoExisteLidaComoNula_data() {
         QTest::addColumn<QString>("gravada");
         QTest::addColumn<QString>("lida");  // DisplayText of the DATE column; empty: NULL
-        QTest::newRow("zero") << "0000-00-00" << "";
-        QTest::newRow("dia zero") << "2021-05-00" << "";
-        QTest::newRow("mês e dia zero") << "2021-00-00" << "";
-        QTest::newRow("mês zero") << "2021-00-10" << "";
-        QTest::newRow("ano zero") << "0000-01-01" << "";
-        QTest::newRow("30 de fevereiro") << "2021-02-30" << "";
-        QTest::newRow("29 de fevereiro bissexto") << "2024-02-29" << "29/02/2024";
-        QTest::newRow("primeiro dia do ano 1") << "0001-01-01" << "01/01/0001";
+        QTest::newRow("zero") << "0000-00-00"
+                              << "";
+        QTest::newRow("dia zero") << "2021-05-00"
+                                  << "";
+        QTest::newRow("mês e dia zero") << "2021-00-00"
+                                        << "";
+        QTest::newRow("mês zero") << "2021-00-10"
+                                  << "";
+        QTest::newRow("ano zero") << "0000-01-01"
+                                  << "";
+        QTest::newRow("30 de fevereiro") << "2021-02-30"
+                                         << "";
+        QTest::newRow("29 de fevereiro bissexto") << "2024-02-29"
+                                                  << "29/02/2024";
+        QTest::newRow("primeiro dia do ano 1") << "0001-01-01"
+                                               << "01/01/0001";
     }
     void dataQueNaoExisteLidaComoNula() {
         QFETCH(QString, gravada);
         QFETCH(QString, lida);
         const std::string data = gravada.toStdString();
-        db->Exec("SET SESSION sql_mode = 'ALLOW_INVALID_DATES'; DROP TABLE IF EXISTS datas;"
-                 " CREATE TABLE datas (dt DATE, dth DATETIME, ts TIMESTAMP NULL, tm TIME);"
-                 "INSERT INTO datas VALUES ('" + data + "', '" + data + " 10:20:30', '0000-00-00 00:00:00',"
-                 " '00:00:00')");
+        db->Exec(
+            "SET SESSION sql_mode = 'ALLOW_INVALID_DATES'; DROP TABLE IF EXISTS datas;"
+            " CREATE TABLE datas (dt DATE, dth DATETIME, ts TIMESTAMP NULL, tm TIME);"
+            "INSERT INTO datas VALUES ('" +
+            data + "', '" + data +
+            " 10:20:30', '0000-00-00 00:00:00',"
+            " '00:00:00')");
         auto c = Conectar();
         auto q = Abrir(*c, "SELECT * FROM datas");
         QCOMPARE(QString::fromStdString(*db->Query("SELECT CAST(dt AS CHAR) FROM datas").at(0).at(0)), gravada);
@@ -239,8 +252,7 @@ private slots:
             if (lida.isEmpty()) QCOMPARE(f.AsVariant(), Variant::Null());
         }
         QCOMPARE(QString::fromStdString(q->FieldByName("dt").DisplayText()), lida);
-        if (!lida.isEmpty())
-            QCOMPARE(QString::fromStdString(q->FieldByName("dth").DisplayText()), lida + " 10:20:30");
+        if (!lida.isEmpty()) QCOMPARE(QString::fromStdString(q->FieldByName("dth").DisplayText()), lida + " 10:20:30");
         QVERIFY(q->FieldByName("ts").IsNull());
         QCOMPARE(q->FieldByName("tm").AsDateTime().Value, 0.0);
         QVERIFY(!q->FieldByName("tm").IsNull());
@@ -265,8 +277,9 @@ private slots:
         cmd.Params = {"1"};
         QVERIFY_THROWS_EXCEPTION(EMyError, cmd.Execute());
         // Prepared, then refused: too many values; or failing as it runs.
-        db->Exec("DELETE FROM produto;"
-                 "INSERT INTO produto (produto_id, descricao, apagado) VALUES (1, 'a', 'N'), (2, 'b', 'N')");
+        db->Exec(
+            "DELETE FROM produto;"
+            "INSERT INTO produto (produto_id, descricao, apagado) VALUES (1, 'a', 'N'), (2, 'b', 'N')");
         cmd.SQL = "UPDATE produto SET produto_id = ? WHERE produto_id = 2";
         cmd.Params = {"1", "2"};
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, cmd.Execute());
@@ -290,8 +303,9 @@ private slots:
     }
     void parametrosChegamByteAByte() {
         QFETCH(std::string, valor);
-        db->Exec("DELETE FROM produto; INSERT INTO produto (produto_id, descricao, msgvenda, apagado) VALUES"
-                 " (1, 'a', 'm', 'N'), (2, 'b', 'm', 'N'), (3, 'c', 'm', 'N')");
+        db->Exec(
+            "DELETE FROM produto; INSERT INTO produto (produto_id, descricao, msgvenda, apagado) VALUES"
+            " (1, 'a', 'm', 'N'), (2, 'b', 'm', 'N'), (3, 'c', 'm', 'N')");
         auto c = Conectar();
         TMyCommand cmd;
         cmd.Connection = c.get();

@@ -88,12 +88,17 @@ private slots:
         QTest::newRow("antes do dia zero") << 1899 << 12 << 29 << 6 << 0 << -1.25;
     }
     void datas() {
-        QFETCH(int, ano); QFETCH(int, mes); QFETCH(int, dia); QFETCH(int, hora); QFETCH(int, minuto);
+        QFETCH(int, ano);
+        QFETCH(int, mes);
+        QFETCH(int, dia);
+        QFETCH(int, hora);
+        QFETCH(int, minuto);
         QFETCH(double, valor);
         const TDateTime d = EncodeDateTime({ano, mes, dia, hora, minuto, 0, 0});
         QCOMPARE(d.Value, valor);
         const TDateParts p = DecodeDateTime(d);
-        QCOMPARE(std::make_tuple(p.Year, p.Month, p.Day, p.Hour, p.Minute), std::make_tuple(ano, mes, dia, hora, minuto));
+        QCOMPARE(std::make_tuple(p.Year, p.Month, p.Day, p.Hour, p.Minute),
+                 std::make_tuple(ano, mes, dia, hora, minuto));
     }
     void dataInvalida() {
         QVERIFY_THROWS_EXCEPTION(EConvertError, EncodeDateTime({2023, 2, 29}));
@@ -123,7 +128,9 @@ private slots:
         QTest::newRow("hexadecimal") << std::string("0x10") << false << 0;
     }
     void inteiros() {
-        QFETCH(std::string, texto); QFETCH(bool, valido); QFETCH(int, valor);
+        QFETCH(std::string, texto);
+        QFETCH(bool, valido);
+        QFETCH(int, valor);
         if (valido) QCOMPARE(StrToInt(texto), valor);
         else QVERIFY_THROWS_EXCEPTION(EConvertError, StrToInt(texto));
     }

@@ -116,9 +116,10 @@ private slots:
         QFETCH(QString, dica);
         TMyQuery q;
         q.Connection = &conexao;
-        q.SQL = "SELECT 1 AS id, CONCAT('<Promoção> & ', RPAD('', 329, 'válida até o fim do mês ')) AS msg,"
-                " REPEAT('outra ', 40) AS outra UNION ALL SELECT 2, 'curta', 'x'"
-                " UNION ALL SELECT 3, 'curta\nsegunda linha', 'x'";
+        q.SQL =
+            "SELECT 1 AS id, CONCAT('<Promoção> & ', RPAD('', 329, 'válida até o fim do mês ')) AS msg,"
+            " REPEAT('outra ', 40) AS outra UNION ALL SELECT 2, 'curta', 'x'"
+            " UNION ALL SELECT 3, 'curta\nsegunda linha', 'x'";
         q.Open();
         QCOMPARE(QString::fromStdString(q.FieldByName("msg").AsString()).size(), 342);
         TDataSource fonte;

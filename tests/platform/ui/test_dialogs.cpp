@@ -24,12 +24,15 @@ private slots:
         QTest::newRow("292") << 292 << int(QMessageBox::Yes | QMessageBox::No) << int(QMessageBox::No)
                              << int(QMessageBox::Question) << 7;
         QTest::newRow("16") << 16 << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(QMessageBox::Critical) << 1;
-        QTest::newRow("64") << 64 << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(QMessageBox::Information)
-                            << 1;
+        QTest::newRow("64") << 64 << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(QMessageBox::Information) << 1;
         QTest::newRow("0") << 0 << int(QMessageBox::Ok) << int(QMessageBox::Ok) << int(QMessageBox::NoIcon) << 1;
     }
     void estilos() {
-        QFETCH(int, estilo); QFETCH(int, botoes); QFETCH(int, padrao); QFETCH(int, icone); QFETCH(int, retornoDoPadrao);
+        QFETCH(int, estilo);
+        QFETCH(int, botoes);
+        QFETCH(int, padrao);
+        QFETCH(int, icone);
+        QFETCH(int, retornoDoPadrao);
         int vistoBotoes = 0, vistoIcone = -1;
         QString texto;
         QTimer::singleShot(0, [&] {

@@ -96,9 +96,9 @@ private slots:
 // A display of the test's own: Xvfb picks a free number and prints it.
 int main(int argc, char* argv[]) {
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("1024x768x24")});
+    xvfb.start(QStringLiteral("Xvfb"),
+               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
     if (!xvfb.waitForStarted(10000) || !xvfb.waitForReadyRead(10000)) qFatal("Xvfb did not start");
     const QByteArray display = ":" + xvfb.readAllStandardOutput().trimmed();
     qputenv("DISPLAY", display);

@@ -22,9 +22,7 @@ const char* const ProgId = "com.sun.star.ServiceManager";
 // Calc's cell content types.
 enum CellType { Empty = 0, Value = 1, Text = 2, Formula = 3 };
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 Variant Array(std::vector<Variant> elements, int32_t low = 0) {
     VarArray array({{low, low + static_cast<int32_t>(elements.size()) - 1}});
@@ -39,8 +37,7 @@ Variant Property(const Variant& serviceManager, const std::string& name, Variant
     return property;
 }
 
-void Dispatch(const Variant& serviceManager, const Variant& document, const std::string& command,
-              Variant arguments) {
+void Dispatch(const Variant& serviceManager, const Variant& document, const std::string& command, Variant arguments) {
     const Variant frame = document.Call("getCurrentController").Call("getFrame");
     const Variant helper = serviceManager.Call("createInstance", {"com.sun.star.frame.DispatchHelper"});
     helper.Call("executeDispatch", {frame, command, "", 0, std::move(arguments)});
@@ -122,9 +119,7 @@ void OfficeProviderTest::cleanupTestCase() {
     EndOffice(office_);
 }
 
-void OfficeProviderTest::unoLoadsOnlyOnFirstUse() {
-    QVERIFY(!UnoLoaded());
-}
+void OfficeProviderTest::unoLoadsOnlyOnFirstUse() { QVERIFY(!UnoLoaded()); }
 
 void OfficeProviderTest::WriteFakeOffice(const QString& script) {
     QFile file(fakeBin_.filePath("soffice"));
@@ -143,8 +138,8 @@ void OfficeProviderTest::startFailures_data() {
     QTest::addColumn<QStringList>("arguments");
     const QStringList common = {"--norestore", "--nologo", "--nodefault", "--nolockcheck"};
     QTest::newRow("no soffice on PATH") << QString() << QByteArray() << "soffice not found on PATH" << QStringList();
-    QTest::newRow("no display: headless") << "exit 3" << QByteArray() << "status 3"
-                                          << common + QStringList{"--headless", "--invisible"};
+    QTest::newRow("no display: headless")
+        << "exit 3" << QByteArray() << "status 3" << common + QStringList{"--headless", "--invisible"};
     QTest::newRow("display: shown") << "exit 3" << QByteArray(":99") << "status 3" << common;
 }
 
@@ -256,10 +251,8 @@ void OfficeProviderTest::cellValues() {
     BuildSheet();
     const Variant cell = sheet_.Call("getCellByPosition", {column, row});
     QCOMPARE(cell.Call("getType").AsInteger(), type);
-    if (type == Value)
-        QCOMPARE(cell.Call("getValue").AsDouble(), value);
-    else
-        QCOMPARE(Q(cell.Call("getString").AsString()), text);
+    if (type == Value) QCOMPARE(cell.Call("getValue").AsDouble(), value);
+    else QCOMPARE(Q(cell.Call("getString").AsString()), text);
 }
 
 void OfficeProviderTest::formatsSelectionAndWidth() {
@@ -296,8 +289,11 @@ void OfficeProviderTest::longDataArrayInBlocks() {
         QCOMPARE(text.Call("getType").AsInteger(), int(Text));
         QCOMPARE(Q(text.Call("getString").AsString()), QString::number(r).rightJustified(7, '0'));
     }
-    for (const auto& [column, row] : {std::pair{left, top - 1}, {left + 2, top}, {left - 1, top + LongRows - 1},
-                                      {left, top + LongRows}, {left + 1, top + LongRows}})
+    for (const auto& [column, row] : {std::pair{left, top - 1},
+                                      {left + 2, top},
+                                      {left - 1, top + LongRows - 1},
+                                      {left, top + LongRows},
+                                      {left + 1, top + LongRows}})
         QCOMPARE(sheet_.Call("getCellByPosition", {column, row}).Call("getType").AsInteger(), int(Empty));
 }
 
