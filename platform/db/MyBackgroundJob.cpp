@@ -39,6 +39,11 @@ void KillQuery(const TMyConnection& settings, unsigned long threadId) {
     killer.Database = settings.Database;
     killer.Username = settings.Username;
     killer.Password = settings.Password;
+    // The same server, confirmed the same way: a store that requires TLS
+    // refuses a second connection without it.
+    killer.TlsCaFile = settings.TlsCaFile;
+    killer.TlsFingerprint = settings.TlsFingerprint;
+    killer.ServerPublicKeyFile = settings.ServerPublicKeyFile;
     killer.ConnectTimeout = kKillTimeout;
     killer.ReadWriteTimeout = kKillTimeout;
     killer.SetConnected(true);

@@ -9,6 +9,7 @@
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/MySqlFront.h"
+#include "tests/support/SqlClient.h"
 
 // The window while its list runs on the server: a second connection holds
 // produto locked, so the list waits there until it lets go. The label says
@@ -124,6 +125,46 @@ private slots:
         QVERIFY(!j.dbgProdutos->DataSet());
         QCOMPARE(j.lblQtdeRegistros->text(), QStringLiteral("Quantidade de registros: 0"));
         trava.Soltar();
+    }
+
+    // A store whose account must come over TLS, the server pinned by its
+    // certificate: the list is ended there too (the second connection that
+    // ends it is confirmed as the first was), not left waiting on the lock.
+    void fecharDuranteAListaComTlsExigido() {
+        PrivateMariaDb seguro({"schema", "sample"}, PrivateMariaDb::WithTls::Yes);
+        seguro.Exec("ALTER USER '" + seguro.User() + "'@'127.0.0.1' REQUIRE SSL");
+        const SqlConnection trava = SqlConnect(seguro.AdminEndpoint());
+        SqlExec(trava.get(), "LOCK TABLES produto WRITE");
+        const auto soltar = [&] { SqlExec(trava.get(), "UNLOCK TABLES"); };
+        JanelaDeTeste t(IniDaLoja(seguro, "[conexao_segura]\r\nimpressao_digital=" +
+                                              QByteArray::fromStdString(seguro.TlsFingerprint()) + "\r\n"));
+        TFPrincipal& j = *t.janela;
+        BoxAnswerer caixas;
+        const auto listas = [&] {
+            return seguro
+                .Query(
+                    "SELECT COUNT(*) FROM information_schema.processlist WHERE"
+                    " info LIKE '%msgvendavexo%' AND id <> CONNECTION_ID()")
+                .at(0)
+                .at(0)
+                .value_or("?");
+        };
+        bool agiu = false;
+        QTimer vigia;
+        connect(&vigia, &QTimer::timeout, [&] {
+            if (listas() != "1") return;
+            vigia.stop();
+            agiu = true;
+            QTest::keyClick(j.dbgProdutos, Qt::Key_Escape);
+        });
+        vigia.start(20);
+        QTimer::singleShot(10'000, soltar);
+        t.Mostrar();
+        QVERIFY(agiu);
+        QVERIFY(!j.isVisible());
+        QCOMPARE(listas(), std::string("0"));
+        QCOMPARE(caixas.Texts(), std::vector<std::string>{});
+        soltar();
     }
 
     // Through the front that greets as MySQL 8: the list loads, and its
