@@ -457,21 +457,29 @@ std::map<int64_t, std::vector<TCopiaPosterior>> TJornalLimpezas::CopiasPosterior
         const std::string mesmaLoja = limpeza.Identidade.empty()
                                           ? "l.identidade = '' AND l.servidor = ? AND l.banco = ?"
                                           : "l.identidade = ? AND l.cnpj = ?";
+        const std::string posteriores = " l.numero > ? AND l.estado IN (?, ?) AND " + mesmaLoja;
+        const auto ligar = [&](SqliteStatement& comando) {
+            comando.Bind(1, limpeza.Numero);
+            comando.Bind(2, std::string(kLimpezaAplicada));
+            comando.Bind(3, std::string(kLimpezaNaoAplicada));
+            comando.Bind(4, limpeza.Identidade.empty() ? limpeza.Servidor : limpeza.Identidade);
+            comando.Bind(5, limpeza.Identidade.empty() ? limpeza.Banco : limpeza.Cnpj);
+        };
+        std::map<int64_t, std::vector<TCopiaPosterior>> copias;
+        // Most restores are of the store's newest clearing: then there is no
+        // later copy to look for among this clearing's products.
+        SqliteStatement alguma(*banco_, "SELECT 1 FROM limpeza l WHERE" + posteriores + " LIMIT 1");
+        ligar(alguma);
+        if (!alguma.Step()) return copias;
         // Later clearings of the same store, on the products of this one.
         const std::string sql =
             "SELECT p.produto_id, l.numero, " + std::string(versao_ >= 2 ? "m.texto" : "p.msgvenda") +
             ", p.lojas_leram FROM produto_limpo p JOIN limpeza l ON l.numero = p.limpeza" +
-            (versao_ >= 2 ? " LEFT JOIN mensagem m ON m.id = p.mensagem" : "") +
-            " WHERE l.numero > ? AND l.estado IN (?, ?) AND " + mesmaLoja +
+            (versao_ >= 2 ? " LEFT JOIN mensagem m ON m.id = p.mensagem" : "") + " WHERE" + posteriores +
             " AND p.produto_id IN (SELECT produto_id FROM produto_limpo WHERE limpeza = ?) ORDER BY l.numero";
         SqliteStatement posterior(*banco_, sql);
-        posterior.Bind(1, limpeza.Numero);
-        posterior.Bind(2, std::string(kLimpezaAplicada));
-        posterior.Bind(3, std::string(kLimpezaNaoAplicada));
-        posterior.Bind(4, limpeza.Identidade.empty() ? limpeza.Servidor : limpeza.Identidade);
-        posterior.Bind(5, limpeza.Identidade.empty() ? limpeza.Banco : limpeza.Cnpj);
+        ligar(posterior);
         posterior.Bind(6, limpeza.Numero);
-        std::map<int64_t, std::vector<TCopiaPosterior>> copias;
         while (posterior.Step())
             copias[posterior.ColumnInt(0)].push_back(
                 {posterior.ColumnInt(1), posterior.ColumnText(2), posterior.ColumnText(3)});
