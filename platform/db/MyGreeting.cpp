@@ -1,7 +1,6 @@
 #include "platform/db/MyGreeting.h"
 
 #include <errmsg.h>
-#include <netdb.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -10,10 +9,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/db/MyDac.h"
 #include "platform/sys/ScopeGuard.h"
+#include "platform/sys/System.h"
 
 namespace {
 
@@ -28,23 +29,13 @@ constexpr uint32_t kPluginAuth = 0x80000;
 }
 
 int Connect(const std::string& host, int port, int timeoutSeconds) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0)
-        Fail(host, port, "nome não encontrado");
-    const ScopeGuard release([found] { freeaddrinfo(found); });
-    for (addrinfo* a = found; a; a = a->ai_next) {
-        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) continue;
-        timeval t{timeoutSeconds, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
-        if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) return fd;
-        close(fd);
-    }
-    Fail(host, port, "sem conexão");
+    int error = 0;
+    const int fd = TcpConnect(host, port, timeoutSeconds * 1000, &error);
+    if (fd < 0) Fail(host, port, error == EADDRNOTAVAIL ? "nome não encontrado" : "sem conexão");
+    timeval t{timeoutSeconds, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+    return fd;
 }
 
 bool ReadAll(int fd, unsigned char* data, size_t size) {

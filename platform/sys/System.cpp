@@ -93,11 +93,8 @@ std::string AddressText(const sockaddr* address) {
     return inet_ntop(address->sa_family, raw, text, sizeof text) ? text : "";
 }
 
-// One non-blocking connect and its outcome: 0 or the errno.
-int ConnectOnce(const addrinfo& address, int timeoutMs) {
-    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
-    if (fd < 0) return errno;
-    ScopeGuard closeSocket([fd] { close(fd); });
+// Waits at most timeoutMs for the non-blocking connect of fd: 0 or the errno.
+int AwaitConnect(int fd, const addrinfo& address, int timeoutMs) {
     if (connect(fd, address.ai_addr, address.ai_addrlen) == 0) return 0;
     if (errno != EINPROGRESS) return errno;
     pollfd ready{fd, POLLOUT, 0};
@@ -108,6 +105,21 @@ int ConnectOnce(const addrinfo& address, int timeoutMs) {
     socklen_t length = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
     return error;
+}
+
+// One address: the connected socket, blocking again, or -1 and the errno.
+int ConnectOnce(const addrinfo& address, int timeoutMs, int* error) {
+    const int fd = socket(address.ai_family, address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address.ai_protocol);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    ScopeGuard closeSocket([fd] { close(fd); });
+    *error = AwaitConnect(fd, address, timeoutMs);
+    if (*error != 0) return -1;
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    closeSocket.Dismiss();
+    return fd;
 }
 
 }  // namespace
@@ -129,13 +141,20 @@ std::vector<std::string> LocalHostNameAddresses() {
     return HostAddresses(host);
 }
 
-int TcpConnectError(const std::string& host, int port, int timeoutMs) {
+int TcpConnect(const std::string& host, int port, int timeoutMs, int* error) {
+    *error = EADDRNOTAVAIL;
     const AddrInfoList found = Resolve(host, std::to_string(port).c_str());
-    if (!found) return EADDRNOTAVAIL;
-    int error = EADDRNOTAVAIL;
     for (const addrinfo* a = found.get(); a; a = a->ai_next) {
-        error = ConnectOnce(*a, timeoutMs);
-        if (error == 0) return 0;
+        const int fd = ConnectOnce(*a, timeoutMs, error);
+        if (fd >= 0) return fd;
     }
-    return error;
+    return -1;
+}
+
+int TcpConnectError(const std::string& host, int port, int timeoutMs) {
+    int error = 0;
+    const int fd = TcpConnect(host, port, timeoutMs, &error);
+    if (fd < 0) return error;
+    close(fd);
+    return 0;
 }

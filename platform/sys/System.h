@@ -31,6 +31,13 @@ std::vector<std::string> HostAddresses(const std::string& host);
 // The addresses the local host name resolves to, in the resolver's order.
 std::vector<std::string> LocalHostNameAddresses();
 
+// A TCP connection to host and port, the system trying every address of the
+// host in turn and waiting at most timeoutMs for each: the connected socket
+// (blocking, closed on exec; the caller closes it), or -1 with *error the
+// errno of the last address tried, or EADDRNOTAVAIL when the name does not
+// resolve.
+int TcpConnect(const std::string& host, int port, int timeoutMs, int* error);
+
 // What a TCP connection to host and port meets, tried by the system itself
 // on every address of the host in turn: 0 when one accepted, otherwise the
 // errno of the last address tried (ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH...)
