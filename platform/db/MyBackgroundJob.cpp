@@ -34,16 +34,7 @@ bool WaitFor(const std::atomic<bool>& done, std::chrono::milliseconds limit) {
 
 void KillQuery(const TMyConnection& settings, unsigned long threadId) {
     TMyConnection killer;
-    killer.Server = settings.Server;
-    killer.Port = settings.Port;
-    killer.Database = settings.Database;
-    killer.Username = settings.Username;
-    killer.Password = settings.Password;
-    // The same server, confirmed the same way: a store that requires TLS
-    // refuses a second connection without it.
-    killer.TlsCaFile = settings.TlsCaFile;
-    killer.TlsFingerprint = settings.TlsFingerprint;
-    killer.ServerPublicKeyFile = settings.ServerPublicKeyFile;
+    killer.CopySettingsFrom(settings);  // over TLS too where the store requires it
     killer.ConnectTimeout = kKillTimeout;
     killer.ReadWriteTimeout = kKillTimeout;
     killer.SetConnected(true);

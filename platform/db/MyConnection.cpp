@@ -87,6 +87,17 @@ TMyConnection::TMyConnection() = default;
 
 TMyConnection::~TMyConnection() { SetConnected(false); }
 
+void TMyConnection::CopySettingsFrom(const TMyConnection& other) {
+    Server = other.Server;
+    Port = other.Port;
+    Database = other.Database;
+    Username = other.Username;
+    Password = other.Password;
+    TlsCaFile = other.TlsCaFile;
+    TlsFingerprint = other.TlsFingerprint;
+    ServerPublicKeyFile = other.ServerPublicKeyFile;
+}
+
 bool TMyConnection::Connected() const { return mysql_ != nullptr; }
 
 st_mysql* TMyConnection::Handle() const {

@@ -120,6 +120,11 @@ public:
     std::string TlsFingerprint;
     std::string ServerPublicKeyFile;  // PEM file of the server's RSA public key
 
+    // Takes the other connection's server, database, account and the way
+    // the server is confirmed (not its timeouts): a second connection to
+    // the same server, as the first one reached it.
+    void CopySettingsFrom(const TMyConnection& other);
+
     // Connecting always speaks TCP to Server and Port (the name "localhost"
     // included), and never hands the password to a server that could read
     // it: the methods that prove it (mysql_native_password, client_ed25519,
