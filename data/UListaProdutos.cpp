@@ -1,6 +1,7 @@
 #include "data/UListaProdutos.h"
 
 #include "data/UDao.h"
+#include "platform/db/MyGreeting.h"
 
 namespace {
 
@@ -45,10 +46,8 @@ const std::string SQL_CONTAGEM_LISTA_PRODUTOS = kContagem + kFiltro;
 const char* const INDICE_VEXO_PBM_PROD = "idx_vexo_pbm_prod_produto";
 const char* const CRIAR_INDICE_VEXO_PBM_PROD = "CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id);";
 
-bool ServidorMariaDb(const std::string& versaoServidor) { return versaoServidor.find("MariaDB") != std::string::npos; }
-
 std::vector<TAjusteSessao> AjustesDaLista(const std::string& versaoServidor) {
-    if (ServidorMariaDb(versaoServidor)) return {kNivelDaJuncao, kLimiteDaJuncao, kBufferDaJuncao};
+    if (IsMariaDbVersion(versaoServidor)) return {kNivelDaJuncao, kLimiteDaJuncao, kBufferDaJuncao};
     return {kBufferDaJuncao};
 }
 

@@ -23,9 +23,6 @@ extern const char* const INDICE_VEXO_PBM_PROD;
 // The statement that creates it.
 extern const char* const CRIAR_INDICE_VEXO_PBM_PROD;
 
-// True when the version text is a MariaDB server's ("10.11.6-MariaDB-...").
-bool ServidorMariaDb(const std::string& versaoServidor);
-
 // The session settings the list runs with on a server of that version:
 // MariaDB's hashed join (join_cache_level, join_buffer_space_limit) only
 // on MariaDB, the join buffer on every server.

@@ -132,12 +132,11 @@ TMyGreeting ReadGreeting(const std::string& host, int port, int timeoutSeconds, 
     return greeting;
 }
 
+bool IsMariaDbVersion(const std::string& version) { return version.find("-MariaDB") != std::string::npos; }
+
 std::string ServerDescription(const std::string& version) {
-    const size_t maria = version.find("-MariaDB");
-    if (maria == std::string::npos) {
-        return "MySQL " + version.substr(0, version.find('-'));
-    }
-    std::string v = version.substr(0, maria);
+    if (!IsMariaDbVersion(version)) return "MySQL " + version.substr(0, version.find('-'));
+    std::string v = version.substr(0, version.find("-MariaDB"));
     if (v.rfind("5.5.5-", 0) == 0) v = v.substr(6);
     return "MariaDB " + v;
 }

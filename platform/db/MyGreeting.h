@@ -21,6 +21,10 @@ struct TMyGreeting {
 // or does not greet.
 TMyGreeting ReadGreeting(const std::string& host, int port, int timeoutSeconds, bool withCertificate);
 
+// True when the version text is a MariaDB server's ("10.11.6-MariaDB-...",
+// "5.5.5-10.11.6-MariaDB"); any other is taken for MySQL.
+bool IsMariaDbVersion(const std::string& version);
+
 // "MySQL 8.0.36" or "MariaDB 10.11.6": the server's kind and version from
 // its version text.
 std::string ServerDescription(const std::string& version);
