@@ -105,12 +105,14 @@ PrivateMariaDb::~PrivateMariaDb() {
         if (Running()) Stop();
     } catch (...) {
     }
+    ReleasePort();
 }
 
 void PrivateMariaDb::Start(const std::vector<std::string>& extraArgs) {
     QStringList args{"start", dir_->path(), "--watch", QString::number(getpid())};
     if (tls_) args << "--tls";
     for (const std::string& arg : extraArgs) args << QString::fromStdString(arg);
+    ReleasePort();
     env_ = ReadEnvFile(RunScript(args));
     running_ = true;
 }
@@ -168,6 +170,7 @@ SqlRows PrivateMariaDb::Query(const std::string& sql) const {
 void PrivateMariaDb::Stop() {
     RunScript({"stop", dir_->path()});
     running_ = false;
+    HoldPort();
 }
 
 void PrivateMariaDb::Kill() {
@@ -176,6 +179,39 @@ void PrivateMariaDb::Kill() {
     for (int i = 0; i < 1000 && ProcessAlive(pid); ++i) QThread::msleep(10);
     if (ProcessAlive(pid)) throw Exception("server " + std::to_string(pid) + " survives SIGKILL");
     running_ = false;
+    HoldPort();
+}
+
+namespace {
+int BoundSocket(int port, bool reuseAddress) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int on = 1;
+    if (reuseAddress) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+}  // namespace
+
+// A socket bound to the port but not listening: a connect there is refused,
+// as at a server that is down, and another test's server cannot take the
+// port over meanwhile. Without SO_REUSEADDR the hold is exclusive; when the
+// dead server's connections still linger in TIME_WAIT only a reusing bind
+// gets through, which still keeps out every client socket.
+void PrivateMariaDb::HoldPort() {
+    ReleasePort();
+    portHold_ = BoundSocket(Port(), false);
+    if (portHold_ < 0) portHold_ = BoundSocket(Port(), true);
+}
+
+void PrivateMariaDb::ReleasePort() {
+    if (portHold_ >= 0) ::close(portHold_);
+    portHold_ = -1;
 }
 
 void PrivateMariaDb::Restart() {

@@ -58,6 +58,7 @@ public:
     SqlRows Query(const std::string& sql) const;
 
     // Stops the server (SIGTERM, waited for); a later Restart brings it back.
+    // While it is down its port stays reserved and refuses connections.
     void Stop();
     // Ends the server at once with SIGKILL and waits until it is gone.
     void Kill();
@@ -72,11 +73,14 @@ public:
 private:
     void Start(const std::vector<std::string>& extraArgs);
     std::string Value(const std::string& key) const;
+    void HoldPort();
+    void ReleasePort();
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::map<std::string, std::string> env_;
     bool tls_ = false;
     bool running_ = false;
+    int portHold_ = -1;
 };
 
 // A TCP server on 127.0.0.1 that takes connections and never says a word:

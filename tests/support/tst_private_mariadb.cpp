@@ -2,6 +2,11 @@
 // store, answering the product list over TCP in UTF-8, and independent of
 // each other.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QtTest>
 
 #include <algorithm>
@@ -64,6 +69,22 @@ QString Describe(const SqlRows& rows) {
         lines << cells.join(" | ");
     }
     return lines.join('\n');
+}
+
+// Whether a server of this test could start on the port now: a stopped
+// server's port must stay reserved, or another test's server may take it
+// and answer in its place.
+bool PortIsFree(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0;
+    ::close(fd);
+    return free;
 }
 
 std::string ErrorOf(const std::function<void()>& action) {
@@ -195,6 +216,7 @@ private slots:
         QVERIFY(!db.Running());
         const std::string refused = ErrorOf([&] { SqlConnect(db.UserEndpoint()); });
         QVERIFY2(refused.find("error 2002:") != std::string::npos, refused.c_str());
+        QVERIFY(!PortIsFree(db.Port()));
     }
 
     void silentServerLeavesTheClientWaitingUntilItsTimeout() {
