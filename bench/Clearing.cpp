@@ -2,7 +2,8 @@
 // the same UPDATE sent with mariadb_stmt_execute_direct and against the
 // mariadb client running it; the clearing with its journal against the
 // client running the same SELECT ... FOR UPDATE and UPDATE; the restore of a
-// clearing against that same client pair. The messages are put back after
+// clearing against that same client pair, and against the client sending the
+// restore's own statements. The messages are put back after
 // every run, outside the timing.
 #include <mysql.h>
 #include <unistd.h>
@@ -86,6 +87,17 @@ void ExecuteDirect(TMyConnection& connection, const std::string& sql, const std:
     if (mysql_stmt_attr_set(stmt, STMT_ATTR_PREBIND_PARAMS, &count) != 0 || mysql_stmt_bind_param(stmt, &bind) != 0 ||
         mariadb_stmt_execute_direct(stmt, sql.data(), sql.size()) != 0)
         throw Exception(std::string("execute_direct: ") + mysql_stmt_error(stmt));
+}
+
+// The restore as a client would send it: one transaction, the locking
+// SELECT, the program's own UPDATE statements for every product.
+void WriteRestoreFile(TMyConnection& connection, const std::vector<TProdutoLimpo>& products,
+                      const std::string& lockingSelect, const std::string& path) {
+    std::vector<const TProdutoLimpo*> rows;
+    for (const TProdutoLimpo& p : products) rows.push_back(&p);
+    std::string sql = "START TRANSACTION;\n" + lockingSelect + ";\n";
+    ComandosDaRestauracao(connection, rows, [&](const std::string& update) { sql += update + ";\n"; });
+    WriteFile(path, sql + "COMMIT;\n");
 }
 
 // The journal of the runs, started afresh between them.
@@ -183,11 +195,12 @@ void RunClearing(const BenchContext& bench) {
     Report(bench.Figure("clearing with its journal"), bench.Options.Products, kept,
            Alternate(bench.Options.Runs, kept, between));
 
+    const auto clear = [&] { return ApagarMensagensComCopia(bench.Connection, journal.Journal(), idList, StoreCode); };
+    const std::string restoreFile = bench.WorkFile("restore.sql");
     const std::vector<Side> restore = {
         {"program",
          [&] {
-             const int64_t number =
-                 ApagarMensagensComCopia(bench.Connection, journal.Journal(), idList, StoreCode).Numero;
+             const int64_t number = clear().Numero;
              const Stopwatch watch;
              const TResultadoRestauracao result = RestaurarLimpeza(bench.Connection, journal.Journal(), number);
              const double seconds = watch.Seconds();
@@ -196,6 +209,18 @@ void RunClearing(const BenchContext& bench) {
              return seconds;
          }},
         clientPair,
+        // The server's own cost of writing the messages back: the client
+        // sends the restore's own UPDATE statements after the same
+        // locking SELECT, with nothing of the program around them.
+        {"mariadb client, the restore's statements",
+         [&] {
+             const int64_t number = clear().Numero;
+             WriteRestoreFile(bench.Connection, journal.Journal().Produtos(number), ComandoLerParaCopia(idList, true),
+                              restoreFile);
+             const double seconds = TimeProcess(client, restoreFile);
+             CheckNoneCleared(*admin);
+             return seconds;
+         }},
     };
     Report(bench.Figure("restore"), bench.Options.Products, restore, Alternate(bench.Options.Runs, restore, between));
 }

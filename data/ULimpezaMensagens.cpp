@@ -1,6 +1,7 @@
 #include "data/ULimpezaMensagens.h"
 
 #include <charconv>
+#include <future>
 #include <optional>
 
 #include "data/UDao.h"
@@ -26,14 +27,35 @@ int64_t LerId(const std::string& texto) {
 }
 
 // The copy kept in the journal; the clearing ends here when it cannot be.
-int64_t GuardarCopia(TMyConnection& conexao, TJornalLimpezas& jornal, const std::vector<int64_t>& ids,
-                     const TLimpeza& limpeza, bool travada) {
-    const auto copia = TDao::AbrirConsulta(conexao, ComandoLerParaCopia(ids, !travada));
+int64_t GuardarCopia(TJornalLimpezas& jornal, const TLimpeza& limpeza, const TMyQuery& copia) {
     try {
-        return jornal.Registrar(limpeza, *copia);
+        return jornal.Registrar(limpeza, copia);
     } catch (const EJornalLimpezas& erro) {
         SemCopia(erro);
     }
+}
+
+// The copy kept and the UPDATE sent. In a transaction the UPDATE stays
+// undone until the commit, so the journal writes the copy on a thread of its
+// own while the server clears, and the commit waits for both: a copy that
+// cannot be kept still rolls the clearing back. Without transactions an
+// UPDATE cannot be undone, so the copy is kept first.
+int64_t GuardarCopiaEApagar(TMyConnection& conexao, TJornalLimpezas& jornal, const TLimpeza& limpeza,
+                            const TEscritaProtegida& escrita, const std::vector<int64_t>& ids,
+                            const std::string& comando, const TPassosDaLimpeza& passos) {
+    const auto copia = TDao::AbrirConsulta(conexao, ComandoLerParaCopia(ids, escrita.Transacional()));
+    const auto apagar = [&] { TDao::ExecutarComando(conexao, comando, {limpeza.LojasLeram}); };
+    if (!escrita.Transacional()) {
+        const int64_t numero = GuardarCopia(jornal, limpeza, *copia);
+        if (passos.DepoisDaCopia) passos.DepoisDaCopia();
+        apagar();
+        return numero;
+    }
+    auto guardada = std::async(std::launch::async, [&] { return GuardarCopia(jornal, limpeza, *copia); });
+    apagar();  // a failure here waits for the journal's thread as it unwinds
+    const int64_t numero = guardada.get();
+    if (passos.DepoisDaCopia) passos.DepoisDaCopia();
+    return numero;
 }
 
 // The retention rule, applied once the clearing is done: a journal that
@@ -126,9 +148,7 @@ TResultadoLimpeza ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpeza
     const TLimpeza limpeza = NovaLimpeza(conexao, IdentidadeDoServidor(conexao), lojasLeram);
     TEscritaProtegida escrita(conexao);
     TResultadoLimpeza resultado;
-    resultado.Numero = GuardarCopia(conexao, jornal, ids, limpeza, !escrita.Transacional());
-    if (passos.DepoisDaCopia) passos.DepoisDaCopia();
-    TDao::ExecutarComando(conexao, comando, {lojasLeram});
+    resultado.Numero = GuardarCopiaEApagar(conexao, jornal, limpeza, escrita, ids, comando, passos);
     if (passos.AntesDeConfirmar) passos.AntesDeConfirmar();
     escrita.Confirmar();
     try {

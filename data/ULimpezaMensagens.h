@@ -42,7 +42,9 @@ struct TResultadoLimpeza {
 
 // Steps at which a test may act, when set.
 struct TPassosDaLimpeza {
-    std::function<void()> DepoisDaCopia;     // the copy kept, before the UPDATE
+    // The copy kept: before the UPDATE where produto has no transactions,
+    // after it where it has (the two then run side by side).
+    std::function<void()> DepoisDaCopia;
     std::function<void()> AntesDeConfirmar;  // after the UPDATE, before the commit
 };
 
@@ -50,7 +52,8 @@ struct TPassosDaLimpeza {
 // tables with transactions, the products read FOR UPDATE in one transaction;
 // on produto without them (MyISAM), under LOCK TABLES produto WRITE, so that
 // nothing the copy does not hold is cleared. The record is written and
-// committed to the journal, then the UPDATE, the commit, the record marked
+// committed to the journal (in a transaction, while the server runs the
+// UPDATE; without one, before it), then the commit, the record marked
 // applied. Any failure before the commit rolls back (the record stays "não
 // aplicada", checked at the next listing or restore) and passes on; nothing
 // is cleared (a journal that cannot write the record says so). Every

@@ -76,23 +76,8 @@ std::string ComandoRestaurar(TMyConnection& conexao, const std::vector<const TPr
 }
 
 void ExecutarEmLotes(TMyConnection& conexao, const std::vector<const TProdutoLimpo*>& linhas) {
-    const uint64_t limite = LimiteDoComando(conexao);
-    std::vector<const TProdutoLimpo*> lote;
-    uint64_t bytes = 0;
-    auto executar = [&] {
-        if (lote.empty()) return;
-        TDao::ExecutarComando(conexao, ComandoRestaurar(conexao, lote));
-        lote.clear();
-        bytes = 0;
-    };
-    for (const TProdutoLimpo* p : linhas) {
-        // Escaped, a value may double; its id goes in three times.
-        const uint64_t linha = 2 * (p->MsgVenda.value_or("").size() + p->LojasLeram.value_or("").size()) + 90;
-        if (lote.size() == kLinhasPorLote || (bytes + linha > limite && !lote.empty())) executar();
-        lote.push_back(p);
-        bytes += linha;
-    }
-    executar();
+    ComandosDaRestauracao(conexao, linhas,
+                          [&](const std::string& comando) { TDao::ExecutarComando(conexao, comando); });
 }
 
 [[noreturn]] void Recusar(const std::string& texto) { throw ERestauracaoRecusada(texto + " Nada foi alterado."); }
@@ -149,6 +134,27 @@ void Contar(std::string& resumo, int64_t quantos, const std::string& texto) {
 }
 
 }  // namespace
+
+void ComandosDaRestauracao(TMyConnection& conexao, const std::vector<const TProdutoLimpo*>& linhas,
+                           const std::function<void(const std::string&)>& cada) {
+    const uint64_t limite = LimiteDoComando(conexao);
+    std::vector<const TProdutoLimpo*> lote;
+    uint64_t bytes = 0;
+    auto enviar = [&] {
+        if (lote.empty()) return;
+        cada(ComandoRestaurar(conexao, lote));
+        lote.clear();
+        bytes = 0;
+    };
+    for (const TProdutoLimpo* p : linhas) {
+        // Escaped, a value may double; its id goes in three times.
+        const uint64_t linha = 2 * (p->MsgVenda.value_or("").size() + p->LojasLeram.value_or("").size()) + 90;
+        if (lote.size() == kLinhasPorLote || (bytes + linha > limite && !lote.empty())) enviar();
+        lote.push_back(p);
+        bytes += linha;
+    }
+    enviar();
+}
 
 std::map<int64_t, std::string> ConferirLimpezasPendentes(TMyConnection& conexao, TJornalLimpezas& jornal) {
     std::map<int64_t, std::string> encontrados;

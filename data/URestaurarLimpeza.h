@@ -5,13 +5,16 @@
 // happened in the store.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/sys/SysUtils.h"
 
 class TJornalLimpezas;
 class TMyConnection;
+struct TProdutoLimpo;
 
 // A restore refused before anything was sent: nothing changed.
 class ERestauracaoRecusada : public Exception {
@@ -47,6 +50,13 @@ struct TResultadoRestauracao {
 // pass on (nothing changed unless the message says otherwise).
 TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& jornal, int64_t numero,
                                        bool novamente = false);
+
+// The UPDATE statements that put the rows back as their copies hold them,
+// each handed to cada in turn: batches of at most 250 products, fewer where
+// the server's max_allowed_packet is reached first. Runs on MySQL as on
+// MariaDB. (The benchmark's client sends the same statements.)
+void ComandosDaRestauracao(TMyConnection& conexao, const std::vector<const TProdutoLimpo*>& linhas,
+                           const std::function<void(const std::string&)>& cada);
 
 // What a restore did, in one line: "Limpeza N: X produto(s) restaurado(s);
 // ... mantido(s) por ...; total T." (the warning of the mark not included).

@@ -56,6 +56,10 @@ class TestCopiaLimpeza : public QObject {
                       " AND argument LIKE 'UPDATE produto%'")
                     .empty();
     }
+    bool HouveCommit() const {
+        return !db->Query("SELECT 1 FROM mysql.general_log WHERE command_type = 'Query' AND argument = 'COMMIT'")
+                    .empty();
+    }
     std::string Caminho() const { return TJornalLimpezas::CaminhoPadrao(); }
     // Yes to the question, the default to anything after it.
     std::vector<std::string> Apagar(JanelaDeTeste& t) {
@@ -206,7 +210,10 @@ private slots:
         QVERIFY2(erro.Text.find("Nenhuma mensagem foi apagada") != std::string::npos, erro.Text.c_str());
         QVERIFY2(erro.Text.find(Caminho()) != std::string::npos, erro.Text.c_str());
         QCOMPARE(Todos(), antes);
-        QVERIFY(!HouveUpdate());
+        // A journal that cannot be opened stops the clearing before any
+        // statement; one that cannot take the copy, while the UPDATE ran
+        // beside it, rolls that back.
+        QVERIFY(caso == "bloqueado" ? HouveUpdate() && !HouveCommit() : !HouveUpdate());
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
     }
 
