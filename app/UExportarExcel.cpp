@@ -1,11 +1,11 @@
 #include "app/UExportarExcel.h"
 #include "app/UColunasExportadas.h"
+#include "app/ULinhasDaLista.h"
 
 #include <QLocale>
 
 #include "common/util.h"
 #include "platform/automation/Automation.h"
-#include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/Screen.h"
 
@@ -39,48 +39,6 @@ Variant ValorDaCelula(const TField& campo, char separador) {
     return campo.DisplayText();
 }
 
-// The rows of the value array, made as they are read: row 0 the titles,
-// then one row per record, walking the list from its current (first) record
-// on; one column per exported column.
-class TLinhasDaLista {
-public:
-    TLinhasDaLista(TMyQuery& dados, const std::vector<TColunaExportada>& colunas, const TProgressoExportacao& progresso,
-                   std::shared_ptr<const bool> aberta)
-        : dados_(dados),
-          colunas_(colunas),
-          progresso_(progresso),
-          aberta_(std::move(aberta)),
-          total_(dados.RecordCount()),
-          separador_(SeparadorDeData()) {}
-
-    void operator()(int32_t linha, std::vector<Variant>& celulas) const {
-        // Rows asked once the export is over (an array kept past the put) are refused.
-        if (!*aberta_) throw EOleError("The rows of the list can be read only while it is exported");
-        if (linha == 0) {
-            for (size_t j = 0; j < colunas_.size(); ++j) celulas[j] = colunas_[j].Coluna->Caption;
-            return;
-        }
-        if (dados_.Eof()) return;
-        for (size_t j = 0; j < colunas_.size(); ++j) {
-            try {
-                celulas[j] = ValorDaCelula(*colunas_[j].Campo, separador_);
-            } catch (const std::exception&) {
-                // A value that cannot be read or converted leaves its cell empty.
-            }
-        }
-        if (progresso_) progresso_(dados_.RecNo(), total_);
-        dados_.Next();
-    }
-
-private:
-    TMyQuery& dados_;
-    const std::vector<TColunaExportada>& colunas_;
-    const TProgressoExportacao& progresso_;
-    std::shared_ptr<const bool> aberta_;
-    int32_t total_;
-    char separador_;
-};
-
 std::string Endereco(const Variant& planilha, int32_t linha, int32_t coluna) {
     return planilha.Get("Cells", {linha, coluna}).Call("AddressLocal").AsString();
 }
@@ -108,11 +66,10 @@ void PreencherPlanilha(const Variant& planilha, TMyQuery& dados, const std::vect
                        const TProgressoExportacao& progresso) {
     const int32_t n = dados.RecordCount();
     const int32_t c = static_cast<int32_t>(colunas.size());
-    TScrollEventsDetached eventosDesligados(dados);
-    dados.First();
-    const auto aberta = std::make_shared<bool>(true);
-    ScopeGuard fechar([&] { *aberta = false; });
-    Variant valores = VarArray::FromRows({0, n}, {0, c - 1}, TLinhasDaLista(dados, colunas, progresso, aberta));
+    const TLinhasDaLista linhas(dados, colunas, progresso, [separador = SeparadorDeData()](const TField* campo) {
+        return ValorDaCelula(*campo, separador);
+    });
+    Variant valores = VarArray::FromRows({0, n}, {0, c - 1}, linhas.Fonte());
     FormatarColunas(planilha, colunas, n);
     const std::string intervalo = "A1:" + Endereco(planilha, n + 1, c);
     planilha.Get("Range", {intervalo}).Put("value", std::move(valores));

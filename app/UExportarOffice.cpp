@@ -1,12 +1,12 @@
 #include "app/UExportarOffice.h"
 #include "app/UColunasExportadas.h"
+#include "app/ULinhasDaLista.h"
 
 #include <cmath>
 #include <utility>
 
 #include "common/util.h"
 #include "platform/automation/Automation.h"
-#include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
@@ -35,33 +35,14 @@ int32_t ChaveDoFormato(const TField* campo) {
     return 0;
 }
 
-// Element 0 the titles, element r the record numbered r, each the row
-// buffer when its row is complete. The buffer goes into the data array
-// whole and a new empty one takes its place: the same as storing a copy,
-// without copying every text. Walks the list from its current (first) record.
-void PreencherDados(VarArray& dadosPlanilha, TMyQuery& dados, const std::vector<TColunaExportada>& colunas,
-                    const TProgressoExportacao& progresso) {
-    const VarArray::Bound limites{0, static_cast<int32_t>(colunas.size()) - 1};
-    VarArray linha({limites});
-    const auto guardar = [&](int32_t elemento) { dadosPlanilha(elemento) = std::exchange(linha, VarArray({limites})); };
-    for (size_t j = 0; j < colunas.size(); ++j) linha(static_cast<int32_t>(j)) = colunas[j].Coluna->Caption;
-    const int32_t total = dados.RecordCount();
-    guardar(0);
-    while (!dados.Eof()) {
-        for (size_t j = 0; j < colunas.size(); ++j) {
-            Variant& celula = linha(static_cast<int32_t>(j));
-            celula = Variant();
-            try {
-                celula = ValorDaCelula(colunas[j].Campo);
-            } catch (const std::exception&) {
-                // A value that cannot be read or converted leaves its cell empty.
-            }
-        }
-        const int32_t registro = dados.RecNo();
-        guardar(registro);
-        if (progresso) progresso(registro, total);
-        dados.Next();
-    }
+// The data array, made as the sheet takes it: element 0 the titles, element
+// r the record numbered r, each a row array of one value per column.
+Variant DadosDaPlanilha(const TLinhasDaLista& linhas, int32_t primeiro, int32_t n, int32_t c) {
+    return VarArray::FromRows({primeiro, n}, [fonte = linhas.Fonte(), c](int32_t r, std::vector<Variant>& elemento) {
+        VarArray linha({{0, c - 1}});
+        fonte(r, linha.Elements());
+        elemento[0] = std::move(linha);
+    });
 }
 
 // An array of one property value, as the dispatch commands take it.
@@ -133,29 +114,25 @@ void EscreverDados(const Variant& planilha, int32_t c, int32_t n, Variant dadosP
     faixa.Call("setDataArray", std::move(argumentos));
 }
 
-// The hidden document filled and formatted, the list walked with its scroll
-// handlers detached (they are back when this returns, in whatever way).
-// Once every record is read, progresso hears of it again before each of the
-// suite's long steps (formats, values, widths), so that the window can be
-// drawn between them.
+// The hidden document filled and formatted. The data array's rows are made
+// while setDataArray takes them, so that the list is walked once, in that
+// call, and only the blocks of rows on their way to the office are held
+// beside it; progresso hears of each record meanwhile, and once more before
+// the widths, the suite's last long step, so that the window can be drawn.
+// The list's scroll handlers are detached from before the walk until this
+// returns, in whatever way.
 void PreencherDocumento(const TDocumentoOffice& office, TMyQuery& dados, const std::vector<TColunaExportada>& colunas,
                         const TProgressoExportacao& progresso) {
     const int32_t n = dados.RecordCount();
+    const int32_t c = static_cast<int32_t>(colunas.size());
     // Always 0 (the titles' row), as ultimaLinha is always n: a fixed flag, kept likewise.
     const int32_t primeiro = EscolherValor(true, int32_t{0}, int32_t{1}).AsInteger();
-    Variant dadosPlanilha = VarArrayCreate({{primeiro, n}});
-    TScrollEventsDetached eventosDesligados(dados);
-    dados.First();
-    PreencherDados(dadosPlanilha.AsArray(), dados, colunas, progresso);
-    const auto lidos = [&] {
-        if (progresso) progresso(n, n);
-    };
-    lidos();
+    const TLinhasDaLista linhas(dados, colunas, progresso, ValorDaCelula);
+    Variant dadosPlanilha = DadosDaPlanilha(linhas, primeiro, n, c);
     FormatarColunas(office.Gerenciador, office.Documento, colunas, n);
     IrParaCelula(office.Gerenciador, office.Documento, "$A$1");
-    lidos();
-    EscreverDados(office.Planilha, static_cast<int32_t>(colunas.size()), n, std::move(dadosPlanilha));
-    lidos();
+    EscreverDados(office.Planilha, c, n, std::move(dadosPlanilha));
+    if (progresso) progresso(n, n);
     office.Documento.Call("GetCurrentController").Call("GetActiveSheet").Call("GetColumns").Put("OptimalWidth", true);
 }
 

@@ -272,9 +272,16 @@ VarArray::VarArray(std::vector<Bound> bounds) : bounds_(std::move(bounds)) {
 }
 
 VarArray VarArray::FromRows(Bound rows, Bound columns, RowSource source) {
+    return FromSource({rows, columns}, std::move(source));
+}
+
+VarArray VarArray::FromRows(Bound rows, RowSource source) { return FromSource({rows}, std::move(source)); }
+
+VarArray VarArray::FromSource(std::vector<Bound> bounds, RowSource source) {
+    for (const Bound& b : bounds)
+        if (b.High < b.Low - 1) throw EOleError("Invalid array bounds");
     VarArray array({{0, -1}});
-    array.bounds_ = {rows, columns};
-    if (rows.High < rows.Low - 1 || columns.High < columns.Low - 1) throw EOleError("Invalid array bounds");
+    array.bounds_ = std::move(bounds);
     array.rows_ = std::make_unique<Rows>(Rows{std::move(source), false});
     return array;
 }
@@ -299,12 +306,16 @@ size_t VarArray::Count() const {
     return count;
 }
 
+size_t VarArray::RowWidth() const {
+    return DimCount() == 1 ? 1 : static_cast<size_t>(int64_t{bounds_[1].High} - bounds_[1].Low + 1);
+}
+
 void VarArray::MakeRows() const {
     if (Taken()) throw EOleError("The rows of this array have been read already");
     if (!rows_) return;
     const RowSource source = std::move(rows_->Source);
     rows_.reset();
-    const size_t columns = static_cast<size_t>(int64_t{bounds_[1].High} - bounds_[1].Low + 1);
+    const size_t columns = RowWidth();
     elements_.assign(Count(), Variant());
     for (int32_t i = bounds_[0].Low; i <= bounds_[0].High; ++i) {
         std::vector<Variant> row(columns);
@@ -317,8 +328,8 @@ void VarArray::MakeRows() const {
 
 void VarArray::TakeRows(const RowReader& read) {
     if (Taken()) throw EOleError("The rows of this array have been read already");
-    if (DimCount() != 2) throw EOleError("Only a two-dimensional array is read by rows");
-    const size_t columns = static_cast<size_t>(int64_t{bounds_[1].High} - bounds_[1].Low + 1);
+    if (DimCount() > 2) throw EOleError("Only an array of one or two dimensions is read by rows");
+    const size_t columns = RowWidth();
     const RowSource source = rows_ ? std::move(rows_->Source) : RowSource();
     rows_ = std::make_unique<Rows>(Rows{nullptr, true});
     std::vector<Variant> ordinary = std::move(elements_);

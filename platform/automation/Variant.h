@@ -87,17 +87,20 @@ private:
 // Elements are stored with the last index running fastest.
 //
 // A two-dimensional array can also be made from a source of rows
-// (FromRows): its rows are made only when they are read. A reader that
-// takes the rows one by one (TakeRows) never holds more than one; any other
-// use (an element, the elements, a copy, a comparison) makes every row
-// first, in order, and the array is then an ordinary one.
+// (FromRows): its rows are made only when they are read. So can a
+// one-dimensional one, each of whose elements is a row of one element (an
+// array of row arrays, say). A reader that takes the rows one by one
+// (TakeRows) never holds more than one; any other use (an element, the
+// elements, a copy, a comparison) makes every row first, in order, and the
+// array is then an ordinary one.
 class VarArray {
 public:
     struct Bound {
         int32_t Low;
         int32_t High;
     };
-    // Fills the elements of one row, indexed from 0, all empty when called.
+    // Fills the elements of one row, indexed from 0, all empty when called
+    // (one element, the row's, in a one-dimensional array).
     using RowSource = std::function<void(int32_t row, std::vector<Variant>& cells)>;
     // Receives each row's elements in turn; it may move them away.
     using RowReader = std::function<void(int32_t row, std::vector<Variant>& cells)>;
@@ -106,6 +109,8 @@ public:
     // Rows and columns with these bounds; source is asked for each row once,
     // in increasing order, and must outlive the reading of the rows.
     static VarArray FromRows(Bound rows, Bound columns, RowSource source);
+    // One dimension: the source fills each element, as the row it is.
+    static VarArray FromRows(Bound rows, RowSource source);
 
     VarArray(const VarArray& other);
     VarArray(VarArray&&) noexcept = default;
@@ -142,6 +147,9 @@ private:
     std::vector<Bound> bounds_;
     mutable std::vector<Variant> elements_;
     bool Taken() const { return rows_ && rows_->Taken; }
+    static VarArray FromSource(std::vector<Bound> bounds, RowSource source);
+    // Elements in a row: the columns, or 1 with one dimension.
+    size_t RowWidth() const;
     // Only an array made from a source has one: an ordinary array, one of
     // many rows of a data array, stays as small as it was.
     struct Rows {

@@ -243,18 +243,22 @@ private slots:
 
     // A failure after the start: the plain message with a lone CR, shown
     // with the default cursor; a normal return; the document left hidden.
+    // The list is walked while setDataArray reads its rows: a failure before
+    // leaves it on its first record, and going back there runs no handler.
     void falhaNoMeio_data() {
         QTest::addColumn<QString>("membro");
         QTest::addColumn<int>("ocorrencia");
-        QTest::newRow("despacho") << "executeDispatch" << 2;
-        QTest::newRow("faixa") << "getCellRangeByPosition" << 1;
-        QTest::newRow("dados") << "setDataArray" << 1;
-        QTest::newRow("largura") << "OptimalWidth" << 1;
-        QTest::newRow("visível") << "setVisible" << 1;
+        QTest::addColumn<int>("rolagens");  // each scroll handler's runs
+        QTest::newRow("despacho") << "executeDispatch" << 2 << 0;
+        QTest::newRow("faixa") << "getCellRangeByPosition" << 1 << 0;
+        QTest::newRow("dados") << "setDataArray" << 1 << 1;
+        QTest::newRow("largura") << "OptimalWidth" << 1 << 1;
+        QTest::newRow("visível") << "setVisible" << 1 << 1;
     }
     void falhaNoMeio() {
         QFETCH(QString, membro);
         QFETCH(int, ocorrencia);
+        QFETCH(int, rolagens);
         ListaDeTeste lista(*db, ListaDeProdutos(3), ListaDeTeste::GradeDaJanela);
         ScriptedAutomation office("ServiceManager");
         office.FailOn(membro.toStdString(), ocorrencia, "Falha do office");
@@ -271,7 +275,8 @@ private slots:
         QCOMPARE(Screen::Cursor(), int(crDefault));
         QCOMPARE(lista.Consulta().RecNo(), 1);
         QVERIFY(lista.Consulta().BeforeScroll && lista.Consulta().AfterScroll);
-        QCOMPARE(lista.BeforeScrolls, 1);
+        QCOMPARE(lista.BeforeScrolls, rolagens);
+        QCOMPARE(lista.AfterScrolls, rolagens);
         QCOMPARE(office.CallsOf("setVisible").size(), size_t(membro == "setVisible"));
     }
 

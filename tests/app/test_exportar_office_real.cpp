@@ -4,6 +4,7 @@
 // "Excel.Application" cannot start. The sheet is read back through the
 // provider's reading members.
 #include <QtTest>
+#include <thread>
 
 #include "app/UExportarGrade.h"
 #include "app/UExportarOffice.h"
@@ -37,26 +38,34 @@ QString Q(const std::string& texto) { return QString::fromStdString(texto); }
 
 Variant Objeto(std::shared_ptr<IDispatch> objeto) { return Variant(std::move(objeto)); }
 
+// What the fronted objects share: the document the export created, and
+// who hears of each member called on them (by its name in small letters).
+struct TFronteira {
+    Variant Documento;
+    std::function<void(const std::string&)> AoChamar;
+};
+
 // Stands in front of the office's own objects and hands every call on; what
 // createInstance gives is fronted the same way, and the document that
 // LoadComponentFromURL gives is kept, so that the test reads the sheet the
 // export filled. Objects passed as arguments (the frame) are the office's own.
 class Repassador : public IDispatch {
 public:
-    Repassador(Variant real, std::shared_ptr<Variant> documento)
-        : real_(std::move(real)), documento_(std::move(documento)) {}
+    Repassador(Variant real, std::shared_ptr<TFronteira> fronteira)
+        : real_(std::move(real)), fronteira_(std::move(fronteira)) {}
 
     Variant Invoke(std::string_view membro, InvokeKind tipo, std::vector<Variant> args) override {
         Variant resultado = real_.AsDispatch()->Invoke(membro, tipo, std::move(args));
         const std::string nome = LowerCaseName(membro);
-        if (nome == "loadcomponentfromurl") *documento_ = resultado;
-        if (nome == "createinstance") return Objeto(std::make_shared<Repassador>(resultado, documento_));
+        if (fronteira_->AoChamar) fronteira_->AoChamar(nome);
+        if (nome == "loadcomponentfromurl") fronteira_->Documento = resultado;
+        if (nome == "createinstance") return Objeto(std::make_shared<Repassador>(resultado, fronteira_));
         return resultado;
     }
 
 private:
     Variant real_;
-    std::shared_ptr<Variant> documento_;
+    std::shared_ptr<TFronteira> fronteira_;
 };
 
 Variant Celula(const Variant& planilha, int coluna, int linha) {
@@ -95,13 +104,14 @@ class TestExportarOfficeReal : public QObject {
 
     // Runs an export with the office's service manager fronted by a
     // Repassador; the document it created (empty when it created none).
-    Variant Exportar(const std::function<void()>& exportar) {
+    Variant Exportar(const std::function<void()>& exportar,
+                     std::function<void(const std::string&)> aoChamar = nullptr) {
         Conectar();
-        auto documento = std::make_shared<Variant>();
-        ScopedAutomationProvider fronteira(
-            kProgId, [&] { return Objeto(std::make_shared<Repassador>(gerenciador, documento)); });
+        auto fronteira = std::make_shared<TFronteira>(TFronteira{Variant(), std::move(aoChamar)});
+        ScopedAutomationProvider provedor(kProgId,
+                                          [&] { return Objeto(std::make_shared<Repassador>(gerenciador, fronteira)); });
         exportar();
-        return *documento;
+        return fronteira->Documento;
     }
 
     // The export of one column of each kind, made once for the functions
@@ -276,6 +286,36 @@ private slots:
         const Variant planilha = PrimeiraPlanilha(documentoTipos);
         for (int linha = 0; linha < porLinha.size(); ++linha)
             QCOMPARE(ChaveDaCelula(planilha, coluna, linha), porLinha[linha]);
+    }
+
+    // The rows are made while setDataArray takes them, on the thread that
+    // called the export (the window's, which the progress may draw): each
+    // record's progress comes after the formats' last dispatch, in order,
+    // then once more before the widths.
+    void progressoEnquantoAPlanilhaRecebe() {
+        ListaDeTeste lista(*db, ListaDeProdutos(100), ListaDeTeste::GradeDaJanela);
+        const int n = lista.Consulta().RecordCount();
+        const auto chamadora = std::this_thread::get_id();
+        QStringList ouvido;
+        bool deOutraThread = false;
+        const TProgressoExportacao progresso = [&](int32_t feitos, int32_t total) {
+            deOutraThread = deOutraThread || std::this_thread::get_id() != chamadora;
+            ouvido << QString("%1 de %2").arg(feitos).arg(total);
+        };
+        BoxAnswerer caixas;
+        const Variant documento = Exportar([&] { ExportarParaOffice(lista.Colunas(), lista.Dados(), progresso); },
+                                           [&](const std::string& membro) {
+                                               if (membro == "executedispatch") ouvido << "despacho";
+                                           });
+        QVERIFY(caixas.Boxes().empty());
+        QVERIFY(documento.VarType() == varDispatch);
+        QVERIFY(!deOutraThread);
+        QVERIFY(ouvido.size() > n && ouvido.front() == "despacho");
+        while (!ouvido.isEmpty() && ouvido.front() == "despacho") ouvido.removeFirst();
+        QStringList esperado;
+        for (int r = 1; r <= n; ++r) esperado << QString("%1 de %2").arg(r).arg(n);
+        esperado << QString("%1 de %1").arg(n);
+        QCOMPARE(ouvido, esperado);
     }
 
     // No program for .xlsx and no display: "Excel.Application" cannot be

@@ -4,6 +4,8 @@
 // unknown name through it ends the connection; here it raises EOleError.
 #include <algorithm>
 #include <future>
+#include <string>
+#include <utility>
 
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -103,35 +105,96 @@ bool FitsRange(const std::vector<Variant>& rows, const css::table::CellRangeAddr
 // marshalled for the pipe, which for a long list would hold it twice more.
 // Each block is sent from a thread of its own while the program turns the
 // next, and the office takes it in while it stores the one before: so the
-// blocks take no longer than one call.
-void SetDataArrayInBlocks(const Reference<css::table::XCellRange>& cells, std::vector<Variant>& rows) {
-    const auto block = static_cast<size_t>(OfficeDataArrayBlockRows);
-    const auto lastColumn = static_cast<sal_Int32>(rows[0].AsArray().Elements().size()) - 1;
-    std::future<void> sending;
-    for (size_t first = 0; first < rows.size(); first += block) {
-        const size_t end = std::min(first + block, rows.size());
+// blocks take no longer than one call. At most two blocks are on their way;
+// one whose caller fails is waited for and its outcome dropped.
+class BlockSender {
+public:
+    BlockSender(Reference<css::table::XCellRange> cells, size_t columns)
+        : cells_(std::move(cells)), lastColumn_(static_cast<sal_Int32>(columns) - 1) {}
+
+    // The block for the rows from first on, sent once the one before it has
+    // gone.
+    void Send(size_t first, css::uno::Sequence<css::uno::Sequence<Any>> data) {
         const Reference<css::sheet::XCellRangeData> part(
-            cells->getCellRangeByPosition(0, static_cast<sal_Int32>(first), lastColumn,
-                                          static_cast<sal_Int32>(end - 1)),
+            cells_->getCellRangeByPosition(0, static_cast<sal_Int32>(first), lastColumn_,
+                                           static_cast<sal_Int32>(first) + data.getLength() - 1),
             css::uno::UNO_QUERY_THROW);
-        auto next = std::async(std::launch::async,
-                               [part, data = TakeDataRows(rows, first, end)] { part->setDataArray(data); });
-        if (sending.valid()) sending.get();
-        sending = std::move(next);
+        auto next = std::async(std::launch::async, [part, data = std::move(data)] { part->setDataArray(data); });
+        Finish();
+        sending_ = std::move(next);
     }
-    sending.get();
+
+    // Waits for the last block; raises what its call raised.
+    void Finish() {
+        if (sending_.valid()) sending_.get();
+    }
+
+private:
+    Reference<css::table::XCellRange> cells_;
+    sal_Int32 lastColumn_;
+    std::future<void> sending_;
+};
+
+const auto BlockRows = static_cast<size_t>(OfficeDataArrayBlockRows);
+
+void SetDataArrayInBlocks(const Reference<css::table::XCellRange>& cells, std::vector<Variant>& rows) {
+    BlockSender sender(cells, rows[0].AsArray().Elements().size());
+    for (size_t first = 0; first < rows.size(); first += BlockRows)
+        sender.Send(first, TakeDataRows(rows, first, std::min(first + BlockRows, rows.size())));
+    sender.Finish();
 }
 
-// Every value is checked first, so that a wrong one raises before anything
-// is written. A data array that does not fit the range goes in one call,
-// which the office refuses.
+// "1 row", "2 rows".
+std::string Count(size_t count, const char* what) {
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// A data array whose rows are made as they are read (VarArray::FromRows)
+// is taken a block at a time: its rows made and checked, the block turned
+// into UNO values and sent while the next is made, so that the array is
+// never held whole. Its number of rows must be the range's; a row that is
+// wrong raises when it is made, the blocks before it written already.
+void SetDataArrayAsMade(const Reference<css::table::XCellRange>& cells, const css::table::CellRangeAddress& range,
+                        VarArray& rows) {
+    if (rows.DimCount() != 1) throw EOleError("Type mismatch: a one-dimensional array was expected");
+    const auto rangeRows = static_cast<size_t>(range.EndRow - range.StartRow + 1);
+    const auto columns = static_cast<size_t>(range.EndColumn - range.StartColumn + 1);
+    if (rows.Count() != rangeRows)
+        throw EOleError("setDataArray: " + Count(rows.Count(), "row") + " for a range of " + Count(rangeRows, "row"));
+    BlockSender sender(cells, columns);
+    std::vector<Variant> block;
+    size_t first = 0;
+    const auto send = [&] {
+        sender.Send(first, TakeDataRows(block, 0, block.size()));
+        first += block.size();
+        block.clear();
+    };
+    rows.TakeRows([&](int32_t index, std::vector<Variant>& row) {
+        const size_t values = CheckedDataRow(row[0], index).size();
+        if (values != columns)
+            throw EOleError("setDataArray: row " + std::to_string(index) + " has " + Count(values, "value") +
+                            " for a range of " + Count(columns, "column"));
+        block.push_back(std::move(row[0]));
+        if (block.size() == BlockRows) send();
+    });
+    if (!block.empty()) send();
+    sender.Finish();
+}
+
+// An ordinary data array is checked whole first, so that a wrong value
+// raises before anything is written; one that does not fit the range goes
+// in one call, which the office refuses.
 Variant SetDataArray(const Reference<XInterface>& object, Args& a) {
     const auto range = Target<css::sheet::XCellRangeData>(object);
-    std::vector<Variant>& rows = CheckedDataRows(a[0]);
     const Reference<css::table::XCellRange> cells(object, UNO_QUERY);
     const Reference<css::sheet::XCellRangeAddressable> addressable(object, UNO_QUERY);
-    if (rows.size() > static_cast<size_t>(OfficeDataArrayBlockRows) && cells.is() && addressable.is() &&
-        FitsRange(rows, addressable->getRangeAddress()))
+    const bool ranged = cells.is() && addressable.is();
+    if (ranged && a[0].VarType() == varArray && a[0].AsArray().HasUnreadRows()) {
+        SetDataArrayAsMade(cells, addressable->getRangeAddress(), a[0].AsArray());
+        return Variant();
+    }
+    std::vector<Variant>& rows = CheckedDataRows(a[0]);
+    if (rows.size() > BlockRows && ranged && FitsRange(rows, addressable->getRangeAddress()))
         SetDataArrayInBlocks(cells, rows);
     else range->setDataArray(TakeDataRows(rows, 0, rows.size()));
     return Variant();

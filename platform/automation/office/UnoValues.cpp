@@ -149,12 +149,24 @@ Variant FromAny(const Any& value) {
     }
 }
 
+const std::vector<Variant>& CheckedDataRow(const Variant& row, int32_t index) {
+    const auto mismatch = [index](const char* what) {
+        throw EOleError("Type mismatch in setDataArray, row " + std::to_string(index) + ": " + what);
+    };
+    if (row.VarType() != varArray || row.AsArray().DimCount() != 1)
+        mismatch("each row must be a one-dimensional array");
+    const std::vector<Variant>& cells = row.AsArray().Elements();
+    for (const Variant& cell : cells)
+        if (!IsCellValue(cell)) mismatch("every value must be a text or a number");
+    return cells;
+}
+
 std::vector<Variant>& CheckedDataRows(Variant& rows) {
     ArrayElements(rows);  // the checks
-    std::vector<Variant>& rowValues = rows.AsArray().Elements();
-    for (const Variant& rowValue : rowValues)
-        for (const Variant& cell : ArrayElements(rowValue))
-            if (!IsCellValue(cell)) NotACellValue();
+    VarArray& array = rows.AsArray();
+    std::vector<Variant>& rowValues = array.Elements();
+    for (size_t r = 0; r < rowValues.size(); ++r)
+        CheckedDataRow(rowValues[r], array.LowBound(1) + static_cast<int32_t>(r));
     return rowValues;
 }
 

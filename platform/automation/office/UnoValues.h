@@ -2,6 +2,7 @@
 // Conversions between the program's values (UTF-8 text, Variants) and UNO's.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,13 @@ Variant FromAny(const css::uno::Any& value);
 // EOleError when the value is no array or has more dimensions.
 const std::vector<Variant>& ArrayElements(const Variant& value);
 
-// The rows of a data array for setDataArray, every row checked to be a
-// one-dimensional array of texts and numbers (EOleError otherwise), so that
-// a wrong value anywhere raises before anything is written.
+// The values of row number index of a data array for setDataArray, checked
+// to be a one-dimensional array of texts and numbers; otherwise EOleError
+// naming the row and what is wrong.
+const std::vector<Variant>& CheckedDataRow(const Variant& row, int32_t index);
+
+// The rows of a data array for setDataArray, every row checked as above, so
+// that a wrong value anywhere raises before anything is written.
 std::vector<Variant>& CheckedDataRows(Variant& rows);
 
 // Rows first to end - 1 of checked rows, for setDataArray. Each row is

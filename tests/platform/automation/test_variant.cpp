@@ -54,6 +54,7 @@ private slots:
     void arrayBounds();
     void arrayIndexErrors();
     void rowsMadeWhenRead();
+    void rowArraysMadeWhenRead();
     void callsNeedAnObject();
 };
 
@@ -244,6 +245,46 @@ void TestVariant::rowsMadeWhenRead() {
     QVERIFY_THROWS_EXCEPTION(EOleError, byRows(1, 0));
     QVERIFY_THROWS_EXCEPTION(EOleError, byRows.TakeRows([](int32_t, std::vector<Variant>&) {}));
     QVERIFY_THROWS_EXCEPTION(EOleError, VarArray::FromRows({1, -5}, {0, 1}, source));
+}
+
+// A one-dimensional array from a source: each element is a row of its own
+// (here a row array, as setDataArray takes them), made once, in order, only
+// when read; an element read makes every row first, as for two dimensions.
+void TestVariant::rowArraysMadeWhenRead() {
+    QStringList log;
+    const auto source = [&log](int32_t row, std::vector<Variant>& element) {
+        log << QString("make %1%2").arg(row).arg(element.size() == 1 && element[0].IsEmpty() ? "" : " (not empty)");
+        VarArray cells({{0, 1}});
+        cells(0) = int32_t(row * 10);
+        cells(1) = std::to_string(row);
+        element[0] = std::move(cells);
+    };
+    Variant expected = VarArrayCreate({{0, 2}});
+    for (int32_t r = 0; r <= 2; ++r) {
+        VarArray cells({{0, 1}});
+        cells(0) = int32_t(r * 10);
+        cells(1) = std::to_string(r);
+        expected.AsArray()(r) = std::move(cells);
+    }
+
+    VarArray byRows = VarArray::FromRows({0, 2}, source);
+    QCOMPARE(byRows.DimCount(), 1);
+    QCOMPARE(byRows.Count(), size_t(3));
+    QVERIFY(byRows.HasUnreadRows() && log.isEmpty());
+    byRows.TakeRows([&](int32_t row, std::vector<Variant>& element) {
+        QCOMPARE(element.size(), size_t(1));
+        log << QString("read %1: %2").arg(row).arg(QString::fromStdString(element[0].AsArray()(1).AsString()));
+    });
+    QCOMPARE(log, (QStringList{"make 0", "read 0: 0", "make 1", "read 1: 1", "make 2", "read 2: 2"}));
+    QVERIFY_THROWS_EXCEPTION(EOleError, byRows(0));
+
+    log.clear();
+    Variant lazy(VarArray::FromRows({0, 2}, source));
+    QCOMPARE(lazy.AsArray()(2).AsArray()(0).AsInteger(), 20);
+    QCOMPARE(log, (QStringList{"make 0", "make 1", "make 2"}));
+    QVERIFY(!lazy.AsArray().HasUnreadRows());
+    QVERIFY(lazy == expected && Variant(VarArray::FromRows({0, 2}, source)) == expected);
+    QVERIFY_THROWS_EXCEPTION(EOleError, VarArray::FromRows({3, 1}, source));
 }
 
 void TestVariant::arrayIndexErrors() {

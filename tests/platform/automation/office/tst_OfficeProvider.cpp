@@ -47,11 +47,42 @@ void Dispatch(const Variant& serviceManager, const Variant& document, const std:
 const int LongRows = 2 * OfficeDataArrayBlockRows + 3;
 
 // Row r: its number, and the number as text with leading zeros.
+Variant LongRow(int r) { return Array({r, QString::number(r).rightJustified(7, '0').toStdString()}); }
+
 Variant LongDataArray(int rows) {
     std::vector<Variant> elements;
-    for (int r = 0; r < rows; ++r)
-        elements.push_back(Array({r, QString::number(r).rightJustified(7, '0').toStdString()}));
+    for (int r = 0; r < rows; ++r) elements.push_back(LongRow(r));
     return Array(std::move(elements), 1);
+}
+
+// More than two blocks, made as setDataArray reads them.
+const int MadeRows = 12001;
+
+// setDataArray with the array handed over: a copy would make every row.
+void SetDataArray(const Variant& range, Variant rows) {
+    std::vector<Variant> args;
+    args.push_back(std::move(rows));
+    range.Call("setDataArray", std::move(args));
+}
+
+// Rows 0 to rows - 1 made only when read, each by row (LongRow unless told);
+// asked hears of each row asked for.
+Variant MadeDataArray(int rows, QList<int>& asked, std::function<Variant(int)> row = LongRow) {
+    return Variant(VarArray::FromRows({0, rows - 1}, [&asked, row](int32_t r, std::vector<Variant>& element) {
+        asked << r;
+        element[0] = row(r);
+    }));
+}
+
+// The sheet's values at the given rows of a range of two columns, as LongRow
+// made them.
+void CheckLongRows(const Variant& sheet, int left, int top, std::initializer_list<int> rows) {
+    for (int r : rows) {
+        const Variant number = sheet.Call("getCellByPosition", {left, top + r});
+        QCOMPARE(number.Call("getValue").AsDouble(), double(r));
+        const Variant text = sheet.Call("getCellByPosition", {left + 1, top + r});
+        QCOMPARE(Q(text.Call("getString").AsString()), QString::number(r).rightJustified(7, '0'));
+    }
 }
 
 bool UnoLoaded() {
@@ -81,6 +112,9 @@ private slots:
     void longDataArrayInBlocks();
     void longDataArrayRefusedWhole_data();
     void longDataArrayRefusedWhole();
+    void madeDataArrayInBlocks();
+    void madeDataArrayRefusedAtItsBlock_data();
+    void madeDataArrayRefusedAtItsBlock();
     void badCallsRaiseAndConnectionStays_data();
     void badCallsRaiseAndConnectionStays();
     void exitReleasesHeldObjects();
@@ -333,6 +367,66 @@ void OfficeProviderTest::longDataArrayRefusedWhole() {
     QCOMPARE(type(rangeRows), int(Empty));
     if (untouched)
         for (int r : {0, OfficeDataArrayBlockRows, LongRows - 2}) QCOMPARE(type(r), int(Empty));
+}
+
+// A data array whose rows are made as it is read lands whole and in order
+// across the blocks' boundaries, each row asked for once, in order.
+void OfficeProviderTest::madeDataArrayInBlocks() {
+    BuildSheet();
+    const int left = 20, top = 3, block = OfficeDataArrayBlockRows;
+    QList<int> asked;
+    SetDataArray(sheet_.Call("getCellRangeByPosition", {left, top, left + 1, top + MadeRows - 1}),
+                 MadeDataArray(MadeRows, asked));
+    QCOMPARE(asked.size(), MadeRows);
+    for (int r = 0; r < MadeRows; ++r) QCOMPARE(asked[r], r);
+    CheckLongRows(sheet_, left, top, {0, 1, block - 1, block, block + 1, 2 * block - 1, 2 * block, MadeRows - 1});
+    QCOMPARE(sheet_.Call("getCellByPosition", {left, top + MadeRows}).Call("getType").AsInteger(), int(Empty));
+}
+
+void OfficeProviderTest::madeDataArrayRefusedAtItsBlock_data() {
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("rangeRows");
+    QTest::addColumn<QString>("badRowValue");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("lastAsked");  // -1: none
+    const int bad = 2 * OfficeDataArrayBlockRows + 500;
+    QTest::newRow("an object in the third block")
+        << 23 << MadeRows << "object" << QString("row %1: every value must be a text or a number").arg(bad) << bad;
+    QTest::newRow("a short row in the third block")
+        << 26 << MadeRows << "short" << QString("row %1 has 1 value for a range of 2 columns").arg(bad) << bad;
+    QTest::newRow("one row more than the range")
+        << 29 << MadeRows - 1 << "fine" << QString("12001 rows for a range of 12000 rows") << -1;
+}
+
+// A wrong row raises the error that names it once its block is made: the
+// blocks before it are written, the row's own block and the rows after it
+// neither made nor written. A wrong number of rows raises before any.
+void OfficeProviderTest::madeDataArrayRefusedAtItsBlock() {
+    QFETCH(int, left);
+    QFETCH(int, rangeRows);
+    QFETCH(QString, badRowValue);
+    QFETCH(QString, error);
+    QFETCH(int, lastAsked);
+    BuildSheet();
+    const Variant badValue = badRowValue == "object"  ? Array({1, Property(serviceManager_, "Name", 1)})
+                             : badRowValue == "short" ? Array({1})
+                                                      : LongRow(0);
+    QList<int> asked;
+    Variant rows = MadeDataArray(MadeRows, asked, [&](int r) { return r == lastAsked ? badValue : LongRow(r); });
+    const Variant range = sheet_.Call("getCellRangeByPosition", {left, 0, left + 1, rangeRows - 1});
+    QString message;
+    try {
+        SetDataArray(range, std::move(rows));
+    } catch (const EOleError& e) {
+        message = Q(e.Message);
+    }
+    QVERIFY2(message.contains(error), qPrintable(message));
+    QCOMPARE(asked.isEmpty() ? -1 : asked.last(), lastAsked);
+    const int block = OfficeDataArrayBlockRows;
+    auto type = [&](int row) { return sheet_.Call("getCellByPosition", {left, row}).Call("getType").AsInteger(); };
+    if (lastAsked < 0) QCOMPARE(type(0), int(Empty));
+    else CheckLongRows(sheet_, left, 0, {0, block, 2 * block - 1});
+    for (int r : {2 * block, lastAsked, MadeRows - 1}) QCOMPARE(type(std::max(r, 0)), int(Empty));
 }
 
 void OfficeProviderTest::badCallsRaiseAndConnectionStays_data() {
