@@ -1,6 +1,8 @@
 #pragma once
 // What the program asks of the operating system.
 
+#include <spawn.h>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,16 @@ inline void BlockInput(bool) {}
 // The process leaves no core file and cannot be read by a debugger of the
 // same user: its memory holds the database password in clear.
 void DisableCoreDumps();
+
+// From now on a write to a pipe or socket whose reader has gone fails with
+// EPIPE instead of ending the program with SIGPIPE: for links whose library
+// writes with a plain send() (the office's UNO bridge), where a peer that
+// dies must be an error of the call.
+void IgnoreBrokenPipes();
+// Sets the attributes' flags (as posix_spawnattr_setflags does) and makes
+// the child start with SIGPIPE at its default action, whatever this program
+// does with it. 0, or the error of posix_spawnattr_*.
+int DefaultBrokenPipesInChild(posix_spawnattr_t& attributes, short flags);
 
 // The system's reason for an errno, in Portuguese ("o disco está cheio",
 // "permissão negada"), with the errno's own name for the rare ones.

@@ -80,7 +80,7 @@ pid_t SpawnOpener(const std::string& path, int statusFd) {
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     posix_spawn_file_actions_adddup2(&actions, statusCopy, 3);
     posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    DefaultBrokenPipesInChild(attributes, POSIX_SPAWN_SETSID);
     const char* script = "(xdg-open \"$1\" 3>&-; echo $? >&3) &";
     const char* argv[] = {"sh", "-c", script, "sh", path.c_str(), nullptr};
     pid_t pid = 0;

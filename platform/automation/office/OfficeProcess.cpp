@@ -14,6 +14,7 @@
 
 #include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/System.h"
 
 extern char** environ;
 
@@ -61,7 +62,7 @@ pid_t StartOffice(const std::string& pipeName) {
     Check(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0), "stdout");
     Check(posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO), "stderr");
     Check(posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1), "descriptors");
-    Check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK), "flags");
+    Check(DefaultBrokenPipesInChild(attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK), "flags");
     Check(posix_spawnattr_setsigmask(&attributes, &noSignals), "signals");
 
     pid_t pid = 0;

@@ -16,6 +16,7 @@
 #include "platform/automation/office/UnoObjects.h"
 #include "platform/automation/office/UnoValues.h"
 #include "platform/sys/SysUtils.h"
+#include "platform/sys/System.h"
 
 using css::uno::Reference;
 using css::uno::UNO_QUERY;
@@ -70,6 +71,9 @@ void UnoConnection::Connect() {
     remote_.clear();
     OfficeProcessId();  // reaps an office that has ended
     const std::string pipeName = UniquePipeName();
+    // The bridge writes to the office's pipe with a plain send(): an office
+    // that ends meanwhile must fail the call, not end the program.
+    IgnoreBrokenPipes();
     office_ = StartOffice(pipeName);
     remote_.set(WaitForOffice(pipeName), UNO_QUERY_THROW);
     serviceManager_.set(remote_->getServiceManager(), UNO_QUERY_THROW);

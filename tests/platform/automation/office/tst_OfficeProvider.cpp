@@ -119,6 +119,7 @@ private slots:
     void badCallsRaiseAndConnectionStays();
     void exitReleasesHeldObjects();
     void shutdownReleasesAndReconnects();
+    void officeEndingMidCallFailsTheCall();
     void officeGoneStartsAnew();
 
 private:
@@ -482,6 +483,35 @@ void OfficeProviderTest::shutdownReleasesAndReconnects() {
     QVERIFY(serviceManager.Call("createInstance", {"com.sun.star.frame.Desktop"}).VarType() == varDispatch);
     QCOMPARE(OfficeProcessId(), 0);
     QCOMPARE(kill(office_, 0), 0);
+}
+
+// The office ends (killed, crashed) while a long setDataArray is on its way:
+// the call fails, and the program goes on. When the bridge writes into the
+// pipe before it has seen the office go, the write raises SIGPIPE, which
+// ends the process unless ignored (this test's process was once ended so).
+void OfficeProviderTest::officeEndingMidCallFailsTheCall() {
+    StartOffice();
+    // A sheet of the connection in use (the one before may have been shut down).
+    document_ = sheet_ = Variant();
+    serviceManager_ = CreateOleObject(ProgId);
+    struct sigaction brokenPipe {};
+    sigaction(SIGPIPE, nullptr, &brokenPipe);
+    QVERIFY(brokenPipe.sa_handler == SIG_IGN);
+    BuildSheet();
+    const pid_t office = office_;
+    QList<int> asked;
+    Variant rows = MadeDataArray(MadeRows, asked, [office](int r) {
+        if (r == OfficeDataArrayBlockRows + 1) {
+            kill(-office, SIGKILL);
+            waitpid(office, nullptr, 0);
+        }
+        return LongRow(r);
+    });
+    const Variant range = sheet_.Call("getCellRangeByPosition", {40, 0, 41, MadeRows - 1});
+    QVERIFY_THROWS_EXCEPTION(EOleError, SetDataArray(range, std::move(rows)));
+    QVERIFY(asked.size() > OfficeDataArrayBlockRows);
+    document_ = sheet_ = serviceManager_ = Variant();
+    office_ = 0;
 }
 
 // The user closed the office: the next creation starts another one.
