@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
@@ -241,7 +242,11 @@ std::filesystem::path Normal(const std::string& pasta) {
 TLocalDiario LocalDoDiario(const std::string& pastaDoExecutavel) {
     if (Normal(pastaDoExecutavel) == Normal(DeploySettings::PastaDoPrograma))
         return {DeploySettings::PastaDiarioSistema, true};
-    const QString dados = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString dados = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // A relative XDG_DATA_HOME is no location (the XDG rules say to ignore
+    // it): the journal would follow the working folder, and a restore run
+    // from another one would not find the clearings.
+    if (QDir::isRelativePath(dados)) dados = QDir::homePath() + QStringLiteral("/.local/share");
     return {(dados + QStringLiteral("/apagar-mensagem-venda")).toStdString(), false};
 }
 

@@ -455,6 +455,16 @@ private slots:
                                         : dados->filePath("share/apagar-mensagem-venda").toStdString());
     }
 
+    // A relative XDG_DATA_HOME is ignored: the journal does not move with
+    // the working folder.
+    void diarioComXdgRelativo() {
+        const QByteArray antes = qgetenv("XDG_DATA_HOME");
+        const auto devolver = qScopeGuard([&] { qputenv("XDG_DATA_HOME", antes); });
+        qputenv("XDG_DATA_HOME", "relativo/share");
+        QCOMPARE(LocalDoDiario("/home/loja/build/app").Pasta,
+                 (QDir::homePath() + "/.local/share/apagar-mensagem-venda").toStdString());
+    }
+
     // --mostrar prints what the clearing removed, product by product.
     void mostrar() {
         Apagar();
