@@ -71,13 +71,13 @@ QString Describe(const SqlRows& rows) {
     return lines.join('\n');
 }
 
-// Whether a server of this test could start on the port now: a stopped
+// Whether a server could start listening on the port now: a stopped
 // server's port must stay reserved, or another test's server may take it
-// and answer in its place.
+// and answer in its place. Asked without SO_REUSEADDR: when the stopped
+// server's connections linger in TIME_WAIT the hold itself must reuse the
+// address, and a reusing bind would get through beside it.
 bool PortIsFree(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
