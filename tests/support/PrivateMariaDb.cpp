@@ -182,8 +182,7 @@ void PrivateMariaDb::Kill() {
     HoldPort();
 }
 
-namespace {
-int BoundSocket(int port, bool reuseAddress) {
+int BoundLoopbackSocket(int port, bool reuseAddress) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     const int on = 1;
@@ -193,10 +192,11 @@ int BoundSocket(int port, bool reuseAddress) {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<uint16_t>(port));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return -1;
 }
-}  // namespace
 
 // A socket bound to the port but not listening: a connect there is refused,
 // as at a server that is down, and another test's server cannot take the
@@ -205,8 +205,8 @@ int BoundSocket(int port, bool reuseAddress) {
 // gets through, which still keeps out every client socket.
 void PrivateMariaDb::HoldPort() {
     ReleasePort();
-    portHold_ = BoundSocket(Port(), false);
-    if (portHold_ < 0) portHold_ = BoundSocket(Port(), true);
+    portHold_ = BoundLoopbackSocket(Port(), false);
+    if (portHold_ < 0) portHold_ = BoundLoopbackSocket(Port(), true);
 }
 
 void PrivateMariaDb::ReleasePort() {
@@ -223,17 +223,12 @@ void PrivateMariaDb::Restart() {
 bool PrivateMariaDb::Running() const { return running_ && ProcessAlive(Pid()); }
 
 SilentServer::SilentServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) throw Exception(std::string("socket: ") + std::strerror(errno));
+    fd_ = BoundLoopbackSocket(0, false);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 64) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd_ < 0 || ::listen(fd_, 64) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const std::string error = std::strerror(errno);
-        ::close(fd_);
+        if (fd_ >= 0) ::close(fd_);
         throw Exception("silent server: " + error);
     }
     port_ = ntohs(address.sin_port);

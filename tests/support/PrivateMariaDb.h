@@ -83,6 +83,11 @@ private:
     int portHold_ = -1;
 };
 
+// A TCP socket bound to 127.0.0.1:port (0: a free port), not listening,
+// closed on exec; SO_REUSEADDR set when asked. -1 with errno when the port
+// cannot be bound.
+int BoundLoopbackSocket(int port, bool reuseAddress);
+
 // A TCP server on 127.0.0.1 that takes connections and never says a word:
 // the kernel completes the handshake and the client waits for a greeting
 // that never comes.

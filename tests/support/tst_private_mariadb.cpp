@@ -2,8 +2,6 @@
 // store, answering the product list over TCP in UTF-8, and independent of
 // each other.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -77,13 +75,9 @@ QString Describe(const SqlRows& rows) {
 // server's connections linger in TIME_WAIT the hold itself must reuse the
 // address, and a reusing bind would get through beside it.
 bool PortIsFree(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 1) == 0;
-    ::close(fd);
+    const int fd = BoundLoopbackSocket(port, false);
+    const bool free = fd >= 0 && ::listen(fd, 1) == 0;
+    if (fd >= 0) ::close(fd);
     return free;
 }
 
