@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kFeito = 0, kNadaMudou = 1, kUso = 2, kSemMarca = 3;
+constexpr int kFeito = 0, kNadaMudou = 1, kUso = 2, kSemMarca = 3, kEmParte = 4;
 
 struct TPedido {
     int64_t Numero = 0;
@@ -174,6 +174,9 @@ int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
         if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty())
             erros << "Aviso: " << aviso << "\n";
         return Restaurar(*jornal, pedido, saida, erros);
+    } catch (const ERestauracaoEmParte& erro) {
+        erros << erro.what() << "\n";
+        return kEmParte;
     } catch (const std::exception& erro) {
         erros << erro.what() << "\n";
         return kNadaMudou;

@@ -113,7 +113,8 @@ bool TFPrincipal::ApagarMensagens() {
         const std::vector<int64_t> ids = IdsDaLista(lista);
         const auto jornal = AbrirJornalDaLimpeza();
         const TResultadoLimpeza limpeza = ApagarMensagensComCopia(*FConexao, *jornal, ids, lojasLeram);
-        MensagemInformacao("Todas as mensagens foram apagadas com sucesso.");
+        if (limpeza.Mantidos.empty()) MensagemInformacao(ResumoDaLimpeza(limpeza));
+        else MensagemAviso(ResumoDaLimpeza(limpeza));  // some still carry a message: the clerk must see it
         if (!limpeza.AvisoDaMarca.empty()) AvisarLimpezaNaoMarcada(limpeza);
     } catch (const std::exception& erro) {
         MensagemErro(std::string("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ") +

@@ -29,11 +29,14 @@ public:
 // The states of a clearing: written before the store's UPDATE ("não
 // aplicada" until the store committed it or a later check against the
 // database told what happened), applied, never applied (checked: the store
-// kept its messages), restored once put back.
+// kept its messages), restored once put back, restored in part when a
+// restore stopped between its batches (without transactions; a restore run
+// again completes it).
 inline constexpr char kLimpezaNaoAplicada[] = "não aplicada";
 inline constexpr char kLimpezaAplicada[] = "aplicada";
 inline constexpr char kLimpezaNuncaAplicada[] = "nunca aplicada";
 inline constexpr char kLimpezaRestaurada[] = "restaurada";
+inline constexpr char kLimpezaRestauradaEmParte[] = "restaurada em parte";
 
 struct TLimpeza {
     int64_t Numero = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/UDao.h"
+#include "data/UEscritaConferida.h"
 #include "data/UJornalLimpezas.h"
 #include "data/UServidorDaLoja.h"
 
@@ -40,22 +41,24 @@ int64_t GuardarCopia(TJornalLimpezas& jornal, const TLimpeza& limpeza, const TMy
 // own while the server clears, and the commit waits for both: a copy that
 // cannot be kept still rolls the clearing back. Without transactions an
 // UPDATE cannot be undone, so the copy is kept first.
-int64_t GuardarCopiaEApagar(TMyConnection& conexao, TJornalLimpezas& jornal, const TLimpeza& limpeza,
-                            const TEscritaProtegida& escrita, const std::vector<int64_t>& ids,
-                            const std::string& comando, const TPassosDaLimpeza& passos) {
-    const auto copia = TDao::AbrirConsulta(conexao, ComandoLerParaCopia(ids, escrita.Transacional()));
+void GuardarCopiaEApagar(TMyConnection& conexao, TJornalLimpezas& jornal, const TLimpeza& limpeza,
+                         const TEscritaProtegida& escrita, const std::vector<int64_t>& ids, const std::string& comando,
+                         const TPassosDaLimpeza& passos, TResultadoLimpeza& resultado) {
+    const auto copia = TDao::AbrirConsulta(conexao,
+                                           ComandoLerParaCopia(ids, escrita.Transacional(), escrita.Conferida()));
+    if (passos.DepoisDaLeitura) passos.DepoisDaLeitura();
     const auto apagar = [&] { TDao::ExecutarComando(conexao, comando, {limpeza.LojasLeram}); };
     if (!escrita.Transacional()) {
-        const int64_t numero = GuardarCopia(jornal, limpeza, *copia);
+        resultado.Numero = GuardarCopia(jornal, limpeza, *copia);
         if (passos.DepoisDaCopia) passos.DepoisDaCopia();
-        apagar();
-        return numero;
+        if (escrita.Conferida()) resultado.Mantidos = ApagarConferindo(conexao, *copia, limpeza.LojasLeram);
+        else apagar();
+        return;
     }
     auto guardada = std::async(std::launch::async, [&] { return GuardarCopia(jornal, limpeza, *copia); });
     apagar();  // a failure here waits for the journal's thread as it unwinds
-    const int64_t numero = guardada.get();
+    resultado.Numero = guardada.get();
     if (passos.DepoisDaCopia) passos.DepoisDaCopia();
-    return numero;
 }
 
 // The retention rule, applied once the clearing is done: a journal that
@@ -91,9 +94,25 @@ std::string ComandoApagarMensagens(const std::vector<int64_t>& ids) {
     return " UPDATE produto SET msgvenda = NULL   , lojas_leram = ? WHERE produto_id IN(" + IdsEmTexto(ids) + ")";
 }
 
-std::string ComandoLerParaCopia(const std::vector<int64_t>& ids, bool paraAtualizar) {
-    return "SELECT produto_id, barras, descricao, msgvenda, lojas_leram FROM produto WHERE produto_id IN(" +
+std::string ComandoLerParaCopia(const std::vector<int64_t>& ids, bool paraAtualizar, bool comResumo) {
+    return std::string("SELECT produto_id, barras, descricao, msgvenda, lojas_leram") +
+           (comResumo ? std::string(", ") + kResumoDaLinha : "") + " FROM produto WHERE produto_id IN(" +
            IdsEmTexto(ids) + ")" + (paraAtualizar ? " FOR UPDATE" : "");
+}
+
+std::string ResumoDaLimpeza(const TResultadoLimpeza& resultado) {
+    if (resultado.Mantidos.empty()) return "Todas as mensagens foram apagadas com sucesso.";
+    constexpr size_t kNomeados = 20;
+    std::string texto = "As mensagens foram apagadas, menos as de " + std::to_string(resultado.Mantidos.size()) +
+                        " produto(s) que outra conexão mudou enquanto a limpeza corria (depois da cópia, antes"
+                        " do UPDATE): esses ficaram como estão no banco, sem nada apagado, e a cópia do que foi"
+                        " lido está guardada na limpeza número " +
+                        std::to_string(resultado.Numero) + ".\r\nProduto(s) mantido(s):";
+    for (size_t i = 0; i < resultado.Mantidos.size() && i < kNomeados; ++i)
+        texto += "\r\n" + std::to_string(resultado.Mantidos[i].ProdutoId) + " " + resultado.Mantidos[i].Descricao;
+    if (resultado.Mantidos.size() > kNomeados)
+        texto += "\r\n... e mais " + std::to_string(resultado.Mantidos.size() - kNomeados) + " produto(s).";
+    return texto + "\r\nPara apagar as mensagens deles também, abra o programa de novo e repita a limpeza.";
 }
 
 std::unique_ptr<TJornalLimpezas> AbrirJornalDaLimpeza() {
@@ -108,15 +127,20 @@ std::unique_ptr<TJornalLimpezas> AbrirJornalDaLimpeza() {
     }
 }
 
+// The way is found by trying the lock rather than by reading the grants:
+// roles, wildcard database names and global privileges all count, and only
+// the server weighs them all.
 TEscritaProtegida::TEscritaProtegida(TMyConnection& conexao)
-    : conexao_(conexao), transacional_(ProdutoTransacional(conexao)) {
-    if (transacional_) conexao_.StartTransaction();
-    else TDao::ExecutarComando(conexao_, "LOCK TABLES produto WRITE");
+    : conexao_(conexao),
+      modo_(ProdutoTransacional(conexao)      ? TModo::Transacao
+            : TravarProduto(conexao, "WRITE") ? TModo::Trava
+                                              : TModo::Conferida) {
+    if (modo_ == TModo::Transacao) conexao_.StartTransaction();
 }
 
 TEscritaProtegida::~TEscritaProtegida() {
     if (!aberta_) return;
-    if (transacional_) {
+    if (Transacional()) {
         TMyRollbackGuard desfazer(conexao_);
     } else {
         Destravar();
@@ -124,13 +148,14 @@ TEscritaProtegida::~TEscritaProtegida() {
 }
 
 void TEscritaProtegida::Confirmar() {
-    if (transacional_) conexao_.Commit();
+    if (Transacional()) conexao_.Commit();
     aberta_ = false;
-    if (!transacional_) Destravar();
+    if (!Transacional()) Destravar();
 }
 
 // A connection gone has released its locks with it.
 void TEscritaProtegida::Destravar() {
+    if (modo_ != TModo::Trava) return;
     try {
         if (conexao_.Connected()) TDao::ExecutarComando(conexao_, "UNLOCK TABLES");
     } catch (const std::exception&) {
@@ -148,7 +173,7 @@ TResultadoLimpeza ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpeza
     const TLimpeza limpeza = NovaLimpeza(conexao, IdentidadeDoServidor(conexao), lojasLeram);
     TEscritaProtegida escrita(conexao);
     TResultadoLimpeza resultado;
-    resultado.Numero = GuardarCopiaEApagar(conexao, jornal, limpeza, escrita, ids, comando, passos);
+    GuardarCopiaEApagar(conexao, jornal, limpeza, escrita, ids, comando, passos, resultado);
     if (passos.AntesDeConfirmar) passos.AntesDeConfirmar();
     escrita.Confirmar();
     try {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "data/UDao.h"
+#include "data/UEscritaConferida.h"
 #include "data/UJornalLimpezas.h"
 #include "data/ULimpezaMensagens.h"
 #include "data/UServidorDaLoja.h"
@@ -12,6 +13,7 @@ namespace {
 
 struct TProdutoAtual {
     std::optional<std::string> Barras, Descricao, MsgVenda, LojasLeram;
+    std::string Resumo;  // read only for a write without a lock
 };
 using TAtuais = std::unordered_map<int64_t, TProdutoAtual>;
 
@@ -35,24 +37,27 @@ bool ComoALimpezaDeixou(const std::optional<std::string>& msg, const std::option
 }
 
 // The products' current columns, read in statements that fit the packet;
-// their rows locked until the transaction ends when bloquear.
-TAtuais LerAtuais(TMyConnection& conexao, const std::vector<TProdutoLimpo>& produtos, bool bloquear) {
+// their rows locked until the transaction ends when bloquear; with each
+// row's digest when comResumo.
+TAtuais LerAtuais(TMyConnection& conexao, const std::vector<TProdutoLimpo>& produtos, bool bloquear,
+                  bool comResumo = false) {
     const uint64_t limite = LimiteDoComando(conexao);
     TAtuais atuais;
     std::vector<int64_t> lote;
     uint64_t bytes = 0;
     auto ler = [&] {
         if (lote.empty()) return;
-        const auto consulta = TDao::AbrirConsulta(conexao, ComandoLerParaCopia(lote, bloquear));
+        const auto consulta = TDao::AbrirConsulta(conexao, ComandoLerParaCopia(lote, bloquear, comResumo));
         for (int r = 1; r <= consulta->RecordCount(); ++r)
             atuais[std::stoll(consulta->CellText(r, 0))] = {consulta->CellValue(r, 1), consulta->CellValue(r, 2),
-                                                            consulta->CellValue(r, 3), consulta->CellValue(r, 4)};
+                                                            consulta->CellValue(r, 3), consulta->CellValue(r, 4),
+                                                            comResumo ? consulta->CellText(r, 5) : std::string()};
         lote.clear();
         bytes = 0;
     };
     for (const TProdutoLimpo& p : produtos) {
         bytes += 21;
-        if (bytes + 200 > limite) ler();
+        if (bytes + 300 > limite) ler();
         lote.push_back(p.ProdutoId);
     }
     ler();
@@ -60,9 +65,10 @@ TAtuais LerAtuais(TMyConnection& conexao, const std::vector<TProdutoLimpo>& prod
 }
 
 // One UPDATE that puts back the batch's rows: every value a literal of the
-// connection, every row picked by its produto_id. Runs on MySQL as on
-// MariaDB.
-std::string ComandoRestaurar(TMyConnection& conexao, const std::vector<const TProdutoLimpo*>& lote) {
+// connection, every row picked by its produto_id (and, with resumos, only
+// while it is still as it was read). Runs on MySQL as on MariaDB.
+std::string ComandoRestaurar(TMyConnection& conexao, const std::vector<const TProdutoLimpo*>& lote,
+                             const TResumos* resumos) {
     std::string msg, lojas, ids;
     for (const TProdutoLimpo* p : lote) {
         const std::string id = std::to_string(p->ProdutoId);
@@ -71,13 +77,39 @@ std::string ComandoRestaurar(TMyConnection& conexao, const std::vector<const TPr
         ids += id + ",";
     }
     ids.pop_back();
-    return "UPDATE produto SET msgvenda = CASE produto_id" + msg + " END, lojas_leram = CASE produto_id" + lojas +
-           " END WHERE produto_id IN(" + ids + ")";
+    std::string comando = "UPDATE produto SET msgvenda = CASE produto_id" + msg +
+                          " END, lojas_leram = CASE produto_id" + lojas + " END WHERE produto_id IN(" + ids + ")";
+    if (resumos) {
+        std::vector<int64_t> doLote;
+        for (const TProdutoLimpo* p : lote) doLote.push_back(p->ProdutoId);
+        comando += CondicaoConferida(conexao, doLote, *resumos);
+    }
+    return comando;
 }
 
-void ExecutarEmLotes(TMyConnection& conexao, const std::vector<const TProdutoLimpo*>& linhas) {
-    ComandosDaRestauracao(conexao, linhas,
-                          [&](const std::string& comando) { TDao::ExecutarComando(conexao, comando); });
+// The restore stopped between batches where produto keeps no transactions:
+// the batches before stay applied.
+class EParouNoMeio : public Exception {
+public:
+    EParouNoMeio(int64_t escritos, std::string motivo) : Exception(std::move(motivo)), Escritos(escritos) {}
+    int64_t Escritos;
+};
+
+// The rows written, batch by batch. Without transactions a batch that fails
+// after others went through raises EParouNoMeio; with them, or before any
+// batch went through, the error passes on (nothing changed).
+int64_t ExecutarEmLotes(TMyConnection& conexao, const TEscritaProtegida& escrita,
+                        const std::vector<const TProdutoLimpo*>& linhas, const TResumos* resumos) {
+    int64_t escritos = 0;
+    try {
+        ComandosDaRestauracao(
+            conexao, linhas, [&](const std::string& comando) { escritos += TDao::ExecutarComando(conexao, comando); },
+            resumos);
+    } catch (const std::exception& erro) {
+        if (escrita.Transacional() || escritos == 0) throw;
+        throw EParouNoMeio(escritos, erro.what());
+    }
+    return escritos;
 }
 
 [[noreturn]] void Recusar(const std::string& texto) { throw ERestauracaoRecusada(texto + " Nada foi alterado."); }
@@ -129,6 +161,28 @@ void Marcar(TJornalLimpezas& jornal, int64_t numero, const std::string& estado) 
     if (!jornal.SomenteLeitura()) jornal.MarcarEstado(numero, estado);
 }
 
+// A restore that stopped part-way: the record marked so, and the error
+// says how far it went and how to complete it.
+[[noreturn]] void PararEmParte(TJornalLimpezas& jornal, int64_t numero, int64_t restaurados, int64_t faltam,
+                               const std::string& motivo) {
+    const std::string n = std::to_string(numero);
+    std::string marca = "A limpeza ficou marcada como \"" + std::string(kLimpezaRestauradaEmParte) + "\" no diário.";
+    try {
+        if (jornal.SomenteLeitura())
+            throw EJornalLimpezas("O diário de limpezas " + jornal.Caminho() + " está aberto somente para leitura.");
+        jornal.MarcarEstado(numero, kLimpezaRestauradaEmParte);
+    } catch (const EJornalLimpezas& erro) {
+        marca = "A limpeza não pôde ser marcada como \"" + std::string(kLimpezaRestauradaEmParte) +
+                "\" no diário: " + erro.Message;
+    }
+    throw ERestauracaoEmParte("A restauração da limpeza " + n + " parou no meio: " + std::to_string(restaurados) +
+                              " produto(s) já foram restaurados no banco, e " + std::to_string(faltam) +
+                              " ainda estão como a limpeza deixou. " + marca + " Restaure-a de novo (--restaurar " + n +
+                              ") para completá-la: o que já voltou é conferido e mantido.\r\nO lote seguinte não foi"
+                              " executado. Motivo: " +
+                              motivo);
+}
+
 void Contar(std::string& resumo, int64_t quantos, const std::string& texto) {
     if (quantos > 0) resumo += "; " + std::to_string(quantos) + " " + texto;
 }
@@ -136,19 +190,21 @@ void Contar(std::string& resumo, int64_t quantos, const std::string& texto) {
 }  // namespace
 
 void ComandosDaRestauracao(TMyConnection& conexao, const std::vector<const TProdutoLimpo*>& linhas,
-                           const std::function<void(const std::string&)>& cada) {
+                           const std::function<void(const std::string&)>& cada, const TResumos* resumos) {
     const uint64_t limite = LimiteDoComando(conexao);
     std::vector<const TProdutoLimpo*> lote;
     uint64_t bytes = 0;
     auto enviar = [&] {
         if (lote.empty()) return;
-        cada(ComandoRestaurar(conexao, lote));
+        cada(ComandoRestaurar(conexao, lote, resumos));
         lote.clear();
         bytes = 0;
     };
     for (const TProdutoLimpo* p : linhas) {
-        // Escaped, a value may double; its id goes in three times.
-        const uint64_t linha = 2 * (p->MsgVenda.value_or("").size() + p->LojasLeram.value_or("").size()) + 90;
+        // Escaped, a value may double; its id goes in three times (four,
+        // and its digest, when guarded).
+        const uint64_t linha = 2 * (p->MsgVenda.value_or("").size() + p->LojasLeram.value_or("").size()) + 90 +
+                               (resumos ? 120 : 0);
         if (lote.size() == kLinhasPorLote || (bytes + linha > limite && !lote.empty())) enviar();
         lote.push_back(p);
         bytes += linha;
@@ -196,11 +252,14 @@ TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& 
                 n + " --de-novo.");
 
     const std::vector<TProdutoLimpo> produtos = jornal.Produtos(numero);
-    const auto posteriores = jornal.CopiasPosteriores(*limpeza);
     TResultadoRestauracao resultado;
     TEscritaProtegida escrita(conexao);
-    const TAtuais atuais = LerAtuais(conexao, produtos, escrita.Transacional());
+    const TAtuais atuais = LerAtuais(conexao, produtos, escrita.Transacional(), escrita.Conferida());
+    // Read once the rows are locked: a clearing that held them while this
+    // restore waited has committed its copy by now, and is seen.
+    const auto posteriores = jornal.CopiasPosteriores(*limpeza);
     std::vector<const TProdutoLimpo*> linhas;
+    TResumos resumos;
     for (const TProdutoLimpo& p : produtos) {
         const auto a = atuais.find(p.ProdutoId);
         const auto c = posteriores.find(p.ProdutoId);
@@ -209,6 +268,8 @@ TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& 
             ++resultado.Ausentes;
         } else if (a->second.Barras != p.Barras || a->second.Descricao != p.Descricao) {
             ++resultado.OutroProduto;
+        } else if (a->second.MsgVenda == p.MsgVenda && a->second.LojasLeram == p.LojasLeram) {
+            ++resultado.Restaurados;  // back already: a restore that stopped part-way, run again
         } else if (mudou != 0) {
             ++resultado.PorLimpezaMaisNova;
             resultado.LimpezaMaisNova = std::max(resultado.LimpezaMaisNova, mudou);
@@ -216,10 +277,26 @@ TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& 
             ++resultado.ComMensagemNova;
         } else {
             ++resultado.Restaurados;
-            if (a->second.MsgVenda != p.MsgVenda || a->second.LojasLeram != p.LojasLeram) linhas.push_back(&p);
+            if (a->second.MsgVenda != p.MsgVenda || a->second.LojasLeram != p.LojasLeram) {
+                linhas.push_back(&p);
+                resumos[p.ProdutoId] = a->second.Resumo;
+            }
         }
     }
-    ExecutarEmLotes(conexao, linhas);
+    int64_t escritos = 0;
+    try {
+        escritos = ExecutarEmLotes(conexao, escrita, linhas, escrita.Conferida() ? &resumos : nullptr);
+    } catch (const EParouNoMeio& parou) {
+        PararEmParte(jornal, numero, resultado.Restaurados - static_cast<int64_t>(linhas.size()) + parou.Escritos,
+                     static_cast<int64_t>(linhas.size()) - parou.Escritos, parou.Message);
+    }
+    // Without a lock, a row changed by another connection since it was read
+    // was not written: it is kept as that connection left it.
+    if (escrita.Conferida()) {
+        const int64_t mudaram = static_cast<int64_t>(linhas.size()) - escritos;
+        resultado.Restaurados -= mudaram;
+        resultado.ComMensagemNova += mudaram;
+    }
     escrita.Confirmar();
     if (resultado.Restaurados == 0) return resultado;
     try {

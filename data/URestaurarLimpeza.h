@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/sys/SysUtils.h"
@@ -18,6 +19,14 @@ struct TProdutoLimpo;
 
 // A restore refused before anything was sent: nothing changed.
 class ERestauracaoRecusada : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A restore that stopped part-way where produto keeps no transactions: some
+// products are back, the record is marked "restaurada em parte", and a
+// restore run again completes it. The message says how many are back.
+class ERestauracaoEmParte : public Exception {
 public:
     using Exception::Exception;
 };
@@ -39,24 +48,31 @@ struct TResultadoRestauracao {
 
 // Restores clearing numero on the connection, in one transaction with the
 // products' rows locked (LOCK TABLES produto WRITE where produto keeps no
-// transactions). A product is put back only when the server is the one the
+// transactions; where the account may not lock it either, every batch
+// writes only the rows still as they were read, TEscritaProtegida). The
+// later clearings are read once the rows are held. A product is put back
+// only when the server is the one the
 // clearing ran on (as the server names itself, not as the settings spell
 // it), its bar code and description are those of the copy, no later
 // clearing of the store changed it, and it still holds what the clearing
 // left (no message, the read-marker it stamped). Then the clearing is
 // marked restored. Raises ERestauracaoRecusada when there is no such
 // clearing, it ran on another server, it was never applied, or it was
-// restored already and novamente is false; EMyError and EJornalLimpezas
-// pass on (nothing changed unless the message says otherwise).
+// restored already and novamente is false; ERestauracaoEmParte when it
+// stopped part-way without transactions; EMyError and EJornalLimpezas pass
+// on (nothing changed unless the message says otherwise).
 TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& jornal, int64_t numero,
                                        bool novamente = false);
 
 // The UPDATE statements that put the rows back as their copies hold them,
 // each handed to cada in turn: batches of at most 250 products, fewer where
-// the server's max_allowed_packet is reached first. Runs on MySQL as on
-// MariaDB. (The benchmark's client sends the same statements.)
+// the server's max_allowed_packet is reached first. With resumos (every
+// row's digest as read, UEscritaConferida.h) each statement writes only the
+// rows that still have it. Runs on MySQL as on MariaDB. (The benchmark's
+// client sends the same statements.)
 void ComandosDaRestauracao(TMyConnection& conexao, const std::vector<const TProdutoLimpo*>& linhas,
-                           const std::function<void(const std::string&)>& cada);
+                           const std::function<void(const std::string&)>& cada,
+                           const std::unordered_map<int64_t, std::string>* resumos = nullptr);
 
 // What a restore did, in one line: "Limpeza N: X produto(s) restaurado(s);
 // ... mantido(s) por ...; total T." (the warning of the mark not included).

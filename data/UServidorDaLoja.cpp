@@ -46,3 +46,14 @@ bool ProdutoTransacional(TMyConnection& conexao) {
         if (t.Nome == "produto") return t.Transacional;
     return true;
 }
+
+bool TravarProduto(TMyConnection& conexao, const char* modo) {
+    constexpr unsigned kSemPrivilegioNoBanco = 1044;  // ER_DBACCESS_DENIED_ERROR, MySQL and MariaDB alike
+    try {
+        TDao::ExecutarComando(conexao, std::string("LOCK TABLES produto ") + modo);
+        return true;
+    } catch (const EMyError& erro) {
+        if (erro.ErrorCode == kSemPrivilegioNoBanco) return false;
+        throw;
+    }
+}

@@ -1,7 +1,8 @@
 #pragma once
 // What the store's server says of itself: the identity a clearing records
-// and a restore compares (not the spelling of the settings), and which of the
-// store's tables keep no transactions.
+// and a restore compares (not the spelling of the settings), which of the
+// store's tables keep no transactions, and whether the account may lock
+// produto.
 
 #include <string>
 #include <vector>
@@ -31,5 +32,11 @@ std::vector<TTabelaDaLoja> TabelasDaLoja(TMyConnection& conexao);
 
 // False when produto's engine keeps no transactions (MyISAM, Aria, MEMORY...):
 // FOR UPDATE and ROLLBACK do nothing there, so the clearing and the restore
-// hold it with LOCK TABLES instead.
+// hold it with LOCK TABLES instead, where the account may.
 bool ProdutoTransacional(TMyConnection& conexao);
+
+// Takes LOCK TABLES produto <modo> ("READ" or "WRITE"). The server is asked
+// by trying: false, with nothing locked, when it refuses for want of the
+// LOCK TABLES privilege (1044, "Access denied ... to database"), which an
+// account of only SELECT and UPDATE lacks; any other failure raises EMyError.
+bool TravarProduto(TMyConnection& conexao, const char* modo);

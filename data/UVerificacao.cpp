@@ -263,18 +263,41 @@ void ContarLista(TColetor& c, TMyConnection& conexao) {
     }
 }
 
+// How the clearing and the restore keep produto still without
+// transactions: the server is asked as the clearing asks it, by taking the
+// lock (READ here: the same privilege, and no other reader waits).
+std::string CaminhoSemTransacoes(TMyConnection& conexao) {
+    if (TravarProduto(conexao, "READ")) {
+        TDao::ExecutarComando(conexao, "UNLOCK TABLES");
+        return "A conta tem o privilégio LOCK TABLES: a limpeza e a restauração travam produto com LOCK TABLES"
+               " enquanto copiam e gravam";
+    }
+    return "A conta não tem o privilégio LOCK TABLES (o servidor recusou LOCK TABLES produto): a limpeza e a"
+           " restauração não travam produto; gravam em lotes, e cada UPDATE só muda os produtos que ainda estão"
+           " como foram lidos (conferidos por SHA1). Os que outra conexão mudar no meio ficam como ela os deixou,"
+           " e a limpeza os nomeia ao terminar. Para travar a tabela, conceda LOCK TABLES à conta no banco " +
+           conexao.Database;
+}
+
 // Tables without transactions: FOR UPDATE and ROLLBACK do nothing there.
 void VerificarTransacoes(TColetor& c, TMyConnection& conexao) {
     std::string sem;
+    bool produto = false;
     for (const TTabelaDaLoja& t : TabelasDaLoja(conexao))
-        if (!t.Transacional) sem += (sem.empty() ? "" : ", ") + t.Nome + " (" + t.Motor + ")";
+        if (!t.Transacional) {
+            sem += (sem.empty() ? "" : ", ") + t.Nome + " (" + t.Motor + ")";
+            produto = produto || t.Nome == "produto";
+        }
     if (sem.empty()) {
         c.Info("produto, vexo_pbm_prod e identificacao_servidor guardam transações");
         return;
     }
-    c.Aviso("tabela(s) sem transações: " + sem +
-            ". A limpeza e a restauração travam produto com LOCK TABLES"
-            " enquanto copiam e gravam; uma limpeza interrompida (queda de energia, conexão perdida) pode ficar"
+    if (!produto) {
+        c.Aviso("tabela(s) sem transações: " + sem + ". A limpeza não grava nela(s); produto guarda transações");
+        return;
+    }
+    c.Aviso("tabela(s) sem transações: " + sem + ". " + CaminhoSemTransacoes(conexao) +
+            "; uma limpeza interrompida (queda de energia, conexão perdida) pode ficar"
             " aplicada só em parte, mas o diário guarda a cópia antes, e --restaurar a devolve");
 }
 

@@ -228,8 +228,18 @@ void TestVerificar::avisosNaoImpedemOTrabalho_data() {
         << "AVISO: %1/sistema_qel.ini guarda uma senha e qualquer usuário desta máquina pode lê-lo";
     QTest::newRow("no index on vexo_pbm_prod") << "sem-indice"
                                                << "AVISO: vexo_pbm_prod não tem índice em produto_id";
-    QTest::newRow("MyISAM tables") << "myisam"
-                                   << "AVISO: tabela(s) sem transações: produto (MyISAM), vexo_pbm_prod (MyISAM)";
+    QTest::newRow("MyISAM tables, LOCK TABLES granted")
+        << "myisam"
+        << "AVISO: tabela(s) sem transações: produto (MyISAM), vexo_pbm_prod (MyISAM). A conta tem o privilégio LOCK"
+           " TABLES: a limpeza e a restauração travam produto com LOCK TABLES";
+    QTest::newRow("MyISAM tables, no LOCK TABLES")
+        << "myisam-sem-lock"
+        << "AVISO: tabela(s) sem transações: produto (MyISAM). A conta não tem o privilégio LOCK TABLES (o servidor"
+           " recusou LOCK TABLES produto): a limpeza e a restauração não travam produto;";
+    QTest::newRow("only vexo_pbm_prod on MyISAM")
+        << "vexo-myisam"
+        << "AVISO: tabela(s) sem transações: vexo_pbm_prod (MyISAM). A limpeza não grava nela(s); produto guarda"
+           " transações\n";
     QTest::newRow("branch from the settings, connection.conf not needed")
         << "filial-ini"
         << "  %1/connection.conf: não existe (não é usado com estas configurações)";
@@ -240,10 +250,17 @@ void TestVerificar::avisosNaoImpedemOTrabalho() {
     QFETCH(QString, linha);
     if (caso == "sem-indice") db_->Exec("DROP INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod");
     if (caso == "myisam") db_->Exec("ALTER TABLE produto ENGINE = MyISAM; ALTER TABLE vexo_pbm_prod ENGINE = MyISAM");
+    if (caso == "myisam-sem-lock")
+        db_->Exec("ALTER TABLE produto ENGINE = MyISAM; REVOKE LOCK TABLES ON loja.* FROM '" + db_->User() +
+                  "'@'localhost', '" + db_->User() + "'@'127.0.0.1'");
+    if (caso == "vexo-myisam") db_->Exec("ALTER TABLE vexo_pbm_prod ENGINE = MyISAM");
     const auto indice = qScopeGuard([&] {
         if (caso == "sem-indice") db_->Exec("CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id)");
-        if (caso == "myisam")
+        if (caso.contains("myisam"))
             db_->Exec("ALTER TABLE produto ENGINE = InnoDB; ALTER TABLE vexo_pbm_prod ENGINE = InnoDB");
+        if (caso == "myisam-sem-lock")
+            db_->Exec("GRANT LOCK TABLES ON loja.* TO '" + db_->User() + "'@'localhost', '" + db_->User() +
+                      "'@'127.0.0.1'");
     });
     if (caso == "filial-ini") {
         QFile::remove(Caminho("connection.conf"));

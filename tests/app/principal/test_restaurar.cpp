@@ -4,7 +4,6 @@
 #include <QtTest>
 #include <sys/stat.h>
 
-#include <sstream>
 #include <thread>
 
 #include "app/ModosLinhaDeComando.h"
@@ -13,27 +12,8 @@
 #include "data/ULimpezaMensagens.h"
 #include "platform/sqlite/Sqlite.h"
 #include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/app/principal/RestaurarDeTeste.h"
 #include "tests/support/MySqlFront.h"
-
-namespace {
-const std::vector<int64_t> kListados = {10, 20, 30, 30, 75, 70, 80, 90, 110, 130, 140, 150, 170, 180, 190};
-
-struct Saida {
-    int status = -1;
-    std::string texto, erros;
-};
-
-Saida Restaurar(const ArgumentosModo& argumentos) {
-    std::ostringstream saida, erros;
-    Saida s;
-    s.status = ModoRestaurar(argumentos, saida, erros);
-    s.texto = saida.str();
-    s.erros = erros.str();
-    return s;
-}
-
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
-}  // namespace
 
 class TestRestaurar : public QObject {
     Q_OBJECT
