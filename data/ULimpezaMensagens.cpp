@@ -112,7 +112,7 @@ std::string ResumoDaLimpeza(const TResultadoLimpeza& resultado) {
         texto += "\r\n" + std::to_string(resultado.Mantidos[i].ProdutoId) + " " + resultado.Mantidos[i].Descricao;
     if (resultado.Mantidos.size() > kNomeados)
         texto += "\r\n... e mais " + std::to_string(resultado.Mantidos.size() - kNomeados) + " produto(s).";
-    return texto + "\r\nPara apagar as mensagens deles também, abra o programa de novo e repita a limpeza.";
+    return texto + "\r\nEles continuam na lista: para apagar as mensagens deles também, repita a limpeza.";
 }
 
 std::unique_ptr<TJornalLimpezas> AbrirJornalDaLimpeza() {

@@ -54,7 +54,8 @@ struct TResultadoLimpeza {
 
 // What the clerk is told of a clearing committed: "Todas as mensagens foram
 // apagadas com sucesso." when no product was left; otherwise how many were
-// left and which (the first 20 by id and description).
+// left and which (the first 20 by id and description), and that the list
+// the window loads again still shows them.
 std::string ResumoDaLimpeza(const TResultadoLimpeza& resultado);
 
 // Steps at which a test may act, when set.

@@ -14,8 +14,10 @@
 #include "data/UJornalLimpezas.h"
 #include "data/ULimpezaMensagens.h"
 #include "data/URestaurarLimpeza.h"
+#include "platform/ui/Dialogs.h"
 #include "tests/app/principal/JanelaDeTeste.h"
 #include "tests/app/principal/RestaurarDeTeste.h"
+#include "tests/support/BoxAnswerer.h"
 #include "tests/support/MySqlFront.h"
 
 namespace {
@@ -51,13 +53,16 @@ class TestLimpezaSemTrava : public QObject {
     // The settings of the window: the account caixa (only SELECT and UPDATE)
     // or the store's own (every privilege on the database), straight to the
     // server or through the MySQL front.
-    void Configurar(bool contaSimples, bool mysql = false) {
+    QByteArray IniDaConta(bool contaSimples, bool mysql = false) const {
         QByteArray ini = IniDaLoja(*db);
         if (contaSimples) ini.replace("usuario=" + QByteArray::fromStdString(db->User()), "usuario=caixa");
         if (mysql)
             ini.replace("127.0.0.1:" + QByteArray::number(db->Port()),
                         "127.0.0.1:" + QByteArray::number(frente->Port()));
-        pasta->Write("sistema_qel.ini", ini);
+        return ini;
+    }
+    void Configurar(bool contaSimples, bool mysql = false) {
+        pasta->Write("sistema_qel.ini", IniDaConta(contaSimples, mysql));
     }
     TResultadoLimpeza Apagar(const std::vector<int64_t>& ids = kListados, const TPassosDaLimpeza& passos = {}) {
         const auto conexao = TDao::CriarConexao("ip");
@@ -153,6 +158,23 @@ private slots:
         QCOMPARE(Mensagem(10), std::optional<std::string>("Mudou no meio"));
         QCOMPARE(Mensagem(20), std::optional<std::string>("Promoção: leve 3, pague 2."));
         QCOMPARE(Todos()[0], mudados[0]);
+    }
+
+    // F3 in the window with that account: the usual question and success
+    // box, and the listed messages cleared.
+    void limpaNaJanela() {
+        SetApplicationTitle("Apagar Mensagem na Venda");
+        ExcelRoteirizado excel;
+        JanelaDeTeste t(IniDaConta(true) + "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=1\r\n");
+        t.Mostrar();
+        BoxAnswerer caixas({QMessageBox::Yes});
+        t.janela->btnApagarMensagem->click();
+        QCOMPARE(caixas.Boxes().size(), size_t(2));
+        QCOMPARE(caixas.Boxes()[1].Text, std::string("Todas as mensagens foram apagadas com sucesso."));
+        QCOMPARE(caixas.Boxes()[1].Caption, std::string("Informação..."));
+        QCOMPARE(db->Query("SELECT COUNT(*) FROM produto WHERE msgvenda <> ''")[0][0],
+                 std::optional<std::string>("2"));                   // 60 and 100 are not listed (apagado = 'S')
+        QCOMPARE(TJornalLimpezas().Produtos(1).size(), size_t(13));  // 190's message is empty here
     }
 
     // The restore's guarded UPDATE writes a row only while it still has the
