@@ -277,10 +277,8 @@ TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& 
             ++resultado.ComMensagemNova;
         } else {
             ++resultado.Restaurados;
-            if (a->second.MsgVenda != p.MsgVenda || a->second.LojasLeram != p.LojasLeram) {
-                linhas.push_back(&p);
-                resumos[p.ProdutoId] = a->second.Resumo;
-            }
+            linhas.push_back(&p);
+            resumos[p.ProdutoId] = a->second.Resumo;
         }
     }
     int64_t escritos = 0;
