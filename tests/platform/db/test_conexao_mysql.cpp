@@ -84,6 +84,17 @@ private slots:
         QCOMPARE(Primeira(c, "SELECT COUNT(*) FROM produto WHERE msgvenda <> ''"), std::string("16"));
     }
 
+    // A greeting that names a part of an allowed method ("password" is in
+    // "mysql_native_password") is refused as it arrives, the method quoted.
+    void metodoQueSoContemUmPermitidoRecusado() {
+        MySqlFront front(db_->Port(), {"8.0.36", "password"});
+        TMyConnection c;
+        const std::string erro = ErroDe([&] { ConectarEm(c, *db_, front.Port()); });
+        QVERIFY2(erro.find("MySQL 8.0.36) pediu o método de autenticação \"password\"") != std::string::npos,
+                 erro.c_str());
+        QVERIFY2(erro.find("Nada da senha foi enviado") != std::string::npos, erro.c_str());
+    }
+
     // An error that depends on the server says which one answered.
     void errosNomeiamOServidor_data() {
         QTest::addColumn<bool>("pelaFrente");
