@@ -231,6 +231,11 @@ void TestExcelWorkbook::numberInText_data() {
     QTest::newRow("point last") << "5." << QVariant(5.0);
     QTest::newRow("exponent") << "-1.5E3" << QVariant(-1500.0);
     QTest::newRow("13-digit bar code") << "7891058001155" << QVariant(7891058001155.0);
+    QTest::newRow("2^53") << "9007199254740992" << QVariant(9007199254740992.0);
+    QTest::newRow("-2^53, zeros before") << "-0009007199254740992" << QVariant(-9007199254740992.0);
+    QTest::newRow("2^53 + 1: a double would round it") << "9007199254740993" << none;
+    QTest::newRow("largest 64-bit id") << "9223372036854775807" << none;
+    QTest::newRow("past 2^53 with a point") << "9007199254740993.0" << QVariant(9007199254740992.0);
     QTest::newRow("empty") << "" << none;
     QTest::newRow("sign alone") << "-" << none;
     QTest::newRow("point alone") << "." << none;
