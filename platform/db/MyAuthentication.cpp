@@ -6,14 +6,24 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
+#include "platform/db/MyGreeting.h"
 #include "platform/sys/ScopeGuard.h"
+
+// Exported by the library, not declared in its headers: a function that
+// sees every read (mode 0) and write of every connection, on the thread
+// doing it, before the library acts on what was read.
+extern "C" int ma_pvio_register_callback(my_bool registering,
+                                         void (*callback)(int mode, MYSQL* mysql, const uchar* buffer, size_t length));
 
 namespace {
 
@@ -47,6 +57,85 @@ int Refuse(const char* method, bool fullPath) {
     r.Refused = method;
     r.FullPathRefused = fullPath;
     return CR_ERROR;
+}
+
+// The methods a connection may use, completed once by
+// AllowedAuthenticationMethods with those registered here.
+std::string& AllowedList() {
+    static std::string allowed = "mysql_native_password,client_ed25519";
+    return allowed;
+}
+
+// Whether the list holds the method as one of its whole names.
+bool IsAllowed(const std::string& method) {
+    const std::string& list = AllowedList();
+    for (size_t at = 0; at <= list.size();) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        if (list.compare(at, comma - at, method) == 0) return true;
+        at = comma + 1;
+    }
+    return false;
+}
+
+// What the server said during the log-in, as it is read: its packets in
+// order, the greeting first, until the log-in ends (an OK or error packet).
+// A method it names that the list does not hold whole ends the log-in
+// there: the socket is shut before the library answers, so nothing is sent
+// after and no answer is waited for.
+struct LoginReading {
+    std::string Bytes;
+    size_t Parsed = 0;
+    int Packets = 0;
+    bool Over = false;
+};
+
+thread_local LoginReading tReading;
+
+void RefuseNamed(MYSQL* mysql, const std::string& method) {
+    AuthenticationRecord& r = Current();
+    r.Refused = method;
+    r.RefusedUnnamed = method.empty();
+    r.FullPathRefused = false;
+    tReading.Over = true;
+    shutdown(mysql_get_socket(mysql), SHUT_RDWR);
+}
+
+// The method a packet of the log-in names: the greeting's, or the one an
+// authentication switch (0xFE, the name, its data) asks for; nullopt when
+// it names none.
+std::optional<std::string> MethodNamed(const std::string& payload, bool greeting) {
+    if (greeting) {
+        const TMyGreeting g = ParseGreeting(payload);
+        if (!g.Version.empty()) Current().ServerVersion = g.Version;
+        return g.NamesMethod ? std::optional(g.Method) : std::nullopt;
+    }
+    if (payload.empty() || payload[0] != '\xfe') return std::nullopt;
+    // 0xFE alone is the old servers' switch to their pre-4.1 method.
+    if (payload.size() == 1) return "mysql_old_password";
+    return payload.substr(1, payload.find('\0', 1) - 1);
+}
+
+void OnLoginPacket(MYSQL* mysql, const std::string& payload) {
+    const bool greeting = tReading.Packets++ == 0;
+    if (!greeting && !payload.empty() && (payload[0] == '\0' || payload[0] == '\xff')) {
+        tReading.Over = true;
+        return;
+    }
+    if (const auto method = MethodNamed(payload, greeting); method && !IsAllowed(*method)) RefuseNamed(mysql, *method);
+}
+
+void OnRead(int mode, MYSQL* mysql, const uchar* buffer, size_t length) {
+    if (mode != 0 || !tCurrent || tReading.Over || !mysql) return;
+    LoginReading& r = tReading;
+    r.Bytes.append(reinterpret_cast<const char*>(buffer), length);
+    while (!r.Over && r.Bytes.size() >= r.Parsed + 4) {
+        const auto* h = reinterpret_cast<const unsigned char*>(r.Bytes.data() + r.Parsed);
+        const size_t size = h[0] | (h[1] << 8) | (h[2] << 16);
+        if (r.Bytes.size() < r.Parsed + 4 + size) break;
+        const std::string payload = r.Bytes.substr(r.Parsed + 4, size);
+        r.Parsed += 4 + size;
+        OnLoginPacket(mysql, payload);
+    }
 }
 
 const char* Password(MYSQL* mysql) { return mysql->passwd ? mysql->passwd : ""; }
@@ -198,18 +287,24 @@ st_mysql_client_plugin_AUTHENTICATION gPlugins[] = {
 
 }  // namespace
 
-AuthenticationScope::AuthenticationScope(AuthenticationRecord& record) : previous_(tCurrent) { tCurrent = &record; }
+AuthenticationScope::AuthenticationScope(AuthenticationRecord& record) : previous_(tCurrent) {
+    tCurrent = &record;
+    tReading = LoginReading();
+}
 
-AuthenticationScope::~AuthenticationScope() { tCurrent = previous_; }
+AuthenticationScope::~AuthenticationScope() {
+    tCurrent = previous_;
+    tReading = LoginReading();
+}
 
 std::string AllowedAuthenticationMethods(MYSQL* mysql) {
     static std::once_flag once;
-    static std::string allowed = "mysql_native_password,client_ed25519";
     std::call_once(once, [mysql] {
         for (auto& plugin : gPlugins) {
             if (mysql_client_register_plugin(mysql, reinterpret_cast<st_mysql_client_plugin*>(&plugin)))
-                allowed += std::string(",") + plugin.name;
+                AllowedList() += std::string(",") + plugin.name;
         }
+        ma_pvio_register_callback(1, OnRead);
     });
-    return allowed;
+    return AllowedList();
 }

@@ -12,6 +12,12 @@
 // - mysql_clear_password and dialog: refused before anything is sent, and the
 //   refusal names the method the server asked for.
 //
+// Every method the server names, in its greeting or when it switches, is
+// compared whole with the allowed list as it arrives (the library's own
+// check takes any part of the list, "password" or an empty name included).
+// Any other is refused at once: the connection is shut before the client
+// answers, so nothing more is sent and nothing is waited for.
+//
 // Each runs inside the library's log-in, on the thread that connects; what
 // it saw is kept in the AuthenticationRecord of that thread's connect.
 
@@ -28,6 +34,7 @@ struct AuthenticationRecord {
     std::string Method;            // the last of our methods that ran
     std::string SwitchedTo;        // the method the server switched to, if it did
     std::string Refused;           // a method refused (never allowed, or its full path unprotected)
+    bool RefusedUnnamed = false;   // the server asked for a method with an empty name
     bool FullPathRefused = false;  // Refused is caching_sha2/sha256 wanting the password unprotected
 };
 

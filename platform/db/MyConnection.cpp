@@ -160,10 +160,12 @@ void TMyConnection::RaiseConnectError(MYSQL* mysql, const AuthenticationRecord& 
                 "dele, ou peça ao administrador do banco que a conta entre uma vez por TLS ou pelo console do "
                 "servidor, para que ele guarde a conta e aceite a prova rápida.");
     const std::string pedido = record.Refused.empty() ? record.SwitchedTo : record.Refused;
-    if (!record.Refused.empty() || code == CR_PLUGIN_NOT_ALLOWED)
+    if (!record.Refused.empty() || record.RefusedUnnamed || code == CR_PLUGIN_NOT_ALLOWED)
         throw EMyError(code == CR_PLUGIN_NOT_ALLOWED ? code : CR_AUTH_PLUGIN_ERR,
                        servidor + " pediu o método de autenticação " +
-                           (pedido.empty() ? std::string("que a conta usa") : "\"" + pedido + "\"") +
+                           (record.RefusedUnnamed ? std::string("sem nome (\"\")")
+                            : pedido.empty()      ? std::string("que a conta usa")
+                                                  : "\"" + pedido + "\"") +
                            ", que o programa não usa: ele entrega a senha sem proteção, ou o programa não o conhece. "
                            "Nada da senha foi enviado. Peça ao administrador do banco que mude " +
                            conta + " para caching_sha2_password ou mysql_native_password.");

@@ -60,25 +60,6 @@ uint32_t Le16(const std::string& s, size_t at) {
     return static_cast<unsigned char>(s[at]) | (static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8);
 }
 
-TMyGreeting Parse(const std::string& g) {
-    TMyGreeting out;
-    if (g.empty() || g[0] != '\x0a') return out;
-    const size_t versionEnd = g.find('\0', 1);
-    if (versionEnd == std::string::npos) return out;
-    out.Version = g.substr(1, versionEnd - 1);
-    const size_t caps = versionEnd + 1 + 4 + 8 + 1;
-    if (g.size() < caps + 2 + 1 + 2 + 2 + 1 + 10) return out;
-    const uint32_t flags = Le16(g, caps) | (Le16(g, caps + 5) << 16);
-    out.OffersTls = flags & kSsl;
-    size_t at = caps + 2 + 1 + 2 + 2 + 1 + 10;
-    if (flags & kSecureConnection) {
-        const size_t length = static_cast<unsigned char>(g[caps + 7]);
-        at += length > 21 ? length - 8 : 13;
-    }
-    if ((flags & kPluginAuth) && at < g.size()) out.Method = g.substr(at, g.find('\0', at) - at);
-    return out;
-}
-
 // An SSL request: the client's capabilities with TLS, then TLS begins.
 bool RequestTls(int fd) {
     const uint32_t caps = kProtocol41 | kSsl | kSecureConnection | kPluginAuth;
@@ -122,11 +103,31 @@ void ReadCertificate(int fd, TMyGreeting& greeting) {
 
 }  // namespace
 
+TMyGreeting ParseGreeting(const std::string& g) {
+    TMyGreeting out;
+    if (g.empty() || g[0] != '\x0a') return out;
+    const size_t versionEnd = g.find('\0', 1);
+    if (versionEnd == std::string::npos) return out;
+    out.Version = g.substr(1, versionEnd - 1);
+    const size_t caps = versionEnd + 1 + 4 + 8 + 1;
+    if (g.size() < caps + 2 + 1 + 2 + 2 + 1 + 10) return out;
+    const uint32_t flags = Le16(g, caps) | (Le16(g, caps + 5) << 16);
+    out.OffersTls = flags & kSsl;
+    size_t at = caps + 2 + 1 + 2 + 2 + 1 + 10;
+    if (flags & kSecureConnection) {
+        const size_t length = static_cast<unsigned char>(g[caps + 7]);
+        at += length > 21 ? length - 8 : 13;
+    }
+    out.NamesMethod = flags & kPluginAuth;
+    if (out.NamesMethod && at < g.size()) out.Method = g.substr(at, g.find('\0', at) - at);
+    return out;
+}
+
 TMyGreeting ReadGreeting(const std::string& host, int port, int timeoutSeconds, bool withCertificate) {
     const int fd = Connect(host, port, timeoutSeconds);
     const ScopeGuard release([fd] { close(fd); });
     const std::string packet = ReadPacket(fd);
-    TMyGreeting greeting = Parse(packet);
+    TMyGreeting greeting = ParseGreeting(packet);
     if (greeting.Version.empty()) Fail(host, port, "resposta que não é de um servidor MySQL ou MariaDB");
     if (withCertificate && greeting.OffersTls && RequestTls(fd)) ReadCertificate(fd, greeting);
     return greeting;

@@ -7,14 +7,19 @@
 #include <string>
 
 struct TMyGreeting {
-    std::string Version;  // as the greeting says it ("8.0.36", "5.5.5-10.11.6-MariaDB-...")
-    std::string Method;   // the authentication method it names
+    std::string Version;       // as the greeting says it ("8.0.36", "5.5.5-10.11.6-MariaDB-...")
+    std::string Method;        // the authentication method it names
+    bool NamesMethod = false;  // it names one (an old server names none; a new one may name "")
     bool OffersTls = false;
     // The certificate's fingerprints: hex, upper case, ":" between bytes;
     // empty without TLS. SHA-1 is the one the client library can pin.
     std::string CertificateSha1;
     std::string CertificateSha256;
 };
+
+// The greeting in a packet's payload; nothing is filled in for a payload
+// that is not a protocol-10 greeting.
+TMyGreeting ParseGreeting(const std::string& payload);
 
 // Reads the greeting of the server at host:port (TCP), with TLS started
 // when asked and offered. Raises EMyError when the server cannot be reached

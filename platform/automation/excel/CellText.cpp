@@ -40,13 +40,13 @@ bool IsNonCharacter(const std::string& text, size_t at) {
     return text.compare(at, 2, "\xEF\xBF") == 0 && (text[at + 2] == '\xBE' || text[at + 2] == '\xBF');
 }
 
-// Eight bytes of ASCII without a "_": nothing to look at.
+// Eight bytes of ASCII without a "_" or a NUL: nothing to look at.
 bool PlainWord(const char* p) {
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
     constexpr uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    const uint64_t underscores = word ^ (ones * '_');
-    return ((word | ((underscores - ones) & ~underscores)) & highs) == 0;
+    const auto zeroBytes = [](uint64_t w) { return (w - ones) & ~w; };
+    return ((word | zeroBytes(word ^ (ones * '_')) | zeroBytes(word)) & highs) == 0;
 }
 
 // Whether text needs CellText's work: a character to escape or replace, or
@@ -60,7 +60,8 @@ bool NeedsRewriting(const std::string& text) {
             continue;
         }
         const size_t length = SequenceLength(text, at);
-        if (length == 0 || (text[at] == '_' && SpellsAnEscape(text, at)) || (length == 3 && IsNonCharacter(text, at)))
+        if (length == 0 || text[at] == '\0' || (text[at] == '_' && SpellsAnEscape(text, at)) ||
+            (length == 3 && IsNonCharacter(text, at)))
             return true;
         characters += length == 4 ? 2 : 1;
         at += length;
@@ -92,6 +93,7 @@ void Rewrite(const std::string& text, std::string& out) {
         const size_t length = SequenceLength(text, at);
         bool room;
         if (length == 0) room = cell.Append(kReplacement, 3, 1, 1);
+        else if (text[at] == '\0') room = cell.Append("_x0000_", 7, 1, 7);
         else if (length == 3 && IsNonCharacter(text, at))
             room = cell.Append(text[at + 2] == '\xBE' ? "_xFFFE_" : "_xFFFF_", 7, 1, 7);
         else if (text[at] == '_' && SpellsAnEscape(text, at)) room = cell.Append("_x005F_", 7, 1, 7);

@@ -6,7 +6,6 @@
 
 #include "platform/automation/DispatchObject.h"
 #include "platform/automation/excel/Desktop.h"
-#include "platform/automation/excel/LocalNumberFormat.h"
 #include "platform/automation/excel/XlsxFile.h"
 #include "platform/sys/ScopeGuard.h"
 
@@ -96,13 +95,9 @@ public:
             else sheet_->PutValue(rect_, std::move(v));
         };
         AddMember("Value", value, putValue);
-        AddMember("Value2", value, putValue);
         AddMember(
             "NumberFormat", [this](Args&) { return Variant(NumberFormat()); },
             [this](Variant v) { sheet_->PutNumberFormat(rect_, v.AsString()); });
-        AddMember(
-            "NumberFormatLocal", [this](Args&) { return Variant(LocalNumberFormat(NumberFormat())); },
-            [this](Variant v) { sheet_->PutNumberFormat(rect_, FileNumberFormat(v.AsString())); });
         AddMember(
             "HorizontalAlignment",
             [this](Args& a) {
@@ -110,11 +105,7 @@ public:
                 return Variant(AlignmentCode(sheet_->StyleAt(rect_.Top, rect_.Left).Align));
             },
             [this](Variant v) { sheet_->PutAlignment(rect_, AlignmentOf(v.AsInteger())); });
-        const auto address = [this](Args&) { return Variant(AbsoluteAddress(rect_)); };
-        AddMember("Address", address);
-        AddMember("AddressLocal", address);
-        AddMember("Row", [this](Args&) { return Variant(rect_.Top); });
-        AddMember("Column", [this](Args&) { return Variant(rect_.Left); });
+        AddMember("AddressLocal", [this](Args&) { return Variant(AbsoluteAddress(rect_)); });
     }
 
     const CellRect& Rect() const { return rect_; }
@@ -213,14 +204,6 @@ public:
         : DispatchObject("Workbook"), workbook_(std::move(workbook)) {
         AddMember("ActiveSheet",
                   [this](Args&) { return Object<WorksheetObject>(workbook_, workbook_->Sheets.front()); });
-        AddMember("SaveAs", [this](Args& a) {
-            RequireArgs("SaveAs", a, 1, 12);
-            const std::string path = a[0].AsString();
-            if (workbook_->Writer) workbook_->WriteFile([&] { return path; }, XlsxWriter::InMemory);
-            else WriteXlsxFile(workbook_->Sheets, path);  // beside path, whatever the application's folder
-            workbook_->FullName = path;
-            return Variant();
-        });
         AddMember("FullName", [this](Args& a) {
             RequireArgs("FullName", a, 0);
             return Variant(workbook_->FullName);
@@ -239,7 +222,6 @@ public:
             app_->Workbooks.push_back(std::make_shared<WorkbookModel>(app_->Folder));
             return Object<WorkbookObject>(app_->Workbooks.back());
         });
-        AddMember("Count", [this](Args&) { return Variant(static_cast<int32_t>(app_->Workbooks.size())); });
     }
 
 private:

@@ -4,16 +4,14 @@
 // libxlsxwriter and shows it with the desktop's spreadsheet program.
 //
 //   Application  Workbooks, ActiveWorkbook, ActiveSheet, Visible (get, put)
-//   Workbooks    Add (returns the new workbook, which becomes the active one), Count
-//   Workbook     ActiveSheet, SaveAs(path), FullName (the path of the file
-//                it was written to by SaveAs or Visible; empty before)
+//   Workbooks    Add (returns the new workbook, which becomes the active one)
+//   Workbook     ActiveSheet, FullName (the path of the file it was written
+//                to by Visible; empty before)
 //   Worksheet    Cells(row, column), Range(address) or Range(cell1, cell2), Columns, Name
-//   Range        Value and Value2 (put, get), NumberFormat (put, get; as the
-//                file holds it: "#,##0.00", "@"), NumberFormatLocal (put, get;
-//                in the user's locale, "#.##0,00" in Brazil: LocalNumberFormat.h),
-//                HorizontalAlignment (put, get: -4131 left, -4108 center,
-//                -4152 right, 1 general), Address and AddressLocal ("$A$1",
-//                "$A$1:$C$4"), Row, Column
+//   Range        Value (put, get), NumberFormat (put, get; as the file holds
+//                it, in any locale: "#,##0.00", "@"), HorizontalAlignment (put,
+//                get: -4131 left, -4108 center, -4152 right, 1 general),
+//                AddressLocal ("$A$1", "$A$1:$C$4")
 //   Columns      Autofit
 //
 // Member names match without regard to case; a method and a property get
@@ -61,8 +59,7 @@ Variant CreateExcelApplicationKeepingFiles(std::string stem);
 
 // For tests and the benchmark: an application that needs no display and
 // opens no viewer; Visible = True writes the active workbook to path,
-// replacing the file there. (SaveAs(path) on a workbook of any application
-// writes it to path as well.)
+// replacing the file there.
 Variant CreateExcelApplicationSavingTo(std::string path);
 
 // Registers CreateExcelApplication as the provider of "Excel.Application".

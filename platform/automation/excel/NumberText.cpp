@@ -1,5 +1,6 @@
 #include "platform/automation/excel/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -31,6 +32,16 @@ bool SpellsANumber(std::string_view text) {
     return at == text.size();
 }
 
+// An integer spelt (digits, an optional sign) past 2^53, where doubles no
+// longer hold every integer: a 64-bit id would be rounded to a neighbour.
+bool IntegerPastExactDoubles(std::string_view text) {
+    if (text.find_first_of(".eE") != std::string_view::npos) return false;
+    if (text[0] == '-' || text[0] == '+') text.remove_prefix(1);
+    text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
+    constexpr std::string_view kTwoTo53 = "9007199254740992";
+    return text.size() > kTwoTo53.size() || (text.size() == kTwoTo53.size() && text > kTwoTo53);
+}
+
 }  // namespace
 
 std::optional<double> NumberInText(std::string_view text) {
@@ -40,5 +51,6 @@ std::optional<double> NumberInText(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return {};
+    if (IntegerPastExactDoubles(text)) return {};
     return value;
 }

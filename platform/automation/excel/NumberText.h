@@ -9,6 +9,7 @@
 // with an optional "." and decimals (or "." and decimals), an optional
 // exponent ("e" or "E", optional sign, digits), nothing before or after.
 // "0012345" is 12345. nullopt for anything else, a number too large for a
-// double included ("1e999"), and for spellings of other locales ("1,5",
+// double included ("1e999"), an integer beyond 2^53, which a double would
+// round (a 64-bit id), and for spellings of other locales ("1,5",
 // "1.234,50"), grouped digits, spaces, "inf" and "nan".
 std::optional<double> NumberInText(std::string_view text);

@@ -248,8 +248,3 @@ std::string FolderOfFile(const std::string& path) {
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
-
-void WriteXlsxFile(const std::vector<std::shared_ptr<Sheet>>& sheets, const std::string& path) {
-    XlsxWriter writer(sheets, FolderOfFile(path));
-    writer.Complete([&] { return path; }, XlsxWriter::InMemory);
-}

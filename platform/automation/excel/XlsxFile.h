@@ -57,8 +57,3 @@ private:
 
 // The folder of a file's path ("." for a bare name).
 std::string FolderOfFile(const std::string& path);
-
-// Writes the sheets, in order, into a new workbook at path, replacing any
-// file there, through a temporary file beside it. EOleError when the file
-// cannot be written.
-void WriteXlsxFile(const std::vector<std::shared_ptr<Sheet>>& sheets, const std::string& path);

@@ -99,29 +99,43 @@ bool FitsRange(const std::vector<Variant>& rows, const css::table::CellRangeAddr
     return true;
 }
 
-// Rows that fit the range of cells go to the office a block at a time, each
-// through its own part of the range, turned into UNO values and let go after:
-// the whole array never exists in UNO values at once, nor the whole call
-// marshalled for the pipe, which for a long list would hold it twice more.
-// Each block is sent from a thread of its own while the program turns the
-// next, and the office takes it in while it stores the one before: so the
-// blocks take no longer than one call. At most two blocks are on their way;
-// one whose caller fails is waited for and its outcome dropped.
+// Rows that fit the range of cells go to the office a block at a time,
+// each through its own part of the range, turned into UNO values and let go
+// after: the whole array never exists in UNO values at once, nor the whole
+// call marshalled for the pipe, which for a long list would hold it twice
+// more. While one block is on its way the program turns the next.
+//
+// Only one thread speaks to the office at any moment: the block's own
+// thread takes its part of the range, sends it and lets the part go, and
+// the next block leaves only when that thread has ended. When the office
+// dies, the one thread in a call meets the dying bridge alone; two threads
+// meeting it at once (the caller taking the next part while another thread
+// sent) crashed inside the bridge's own exception handling. A failed block
+// raises its error in the caller, and nothing more is sent.
 class BlockSender {
 public:
     BlockSender(Reference<css::table::XCellRange> cells, size_t columns)
         : cells_(std::move(cells)), lastColumn_(static_cast<sal_Int32>(columns) - 1) {}
+    BlockSender(const BlockSender&) = delete;
+    BlockSender& operator=(const BlockSender&) = delete;
+    // A block still on its way is waited for, its outcome dropped: the
+    // caller is leaving with an error of its own.
+    ~BlockSender() {
+        if (sending_.valid()) sending_.wait();
+    }
 
     // The block for the rows from first on, sent once the one before it has
-    // gone.
+    // gone; raises what the one before raised.
     void Send(size_t first, css::uno::Sequence<css::uno::Sequence<Any>> data) {
-        const Reference<css::sheet::XCellRangeData> part(
-            cells_->getCellRangeByPosition(0, static_cast<sal_Int32>(first), lastColumn_,
-                                           static_cast<sal_Int32>(first) + data.getLength() - 1),
-            css::uno::UNO_QUERY_THROW);
-        auto next = std::async(std::launch::async, [part, data = std::move(data)] { part->setDataArray(data); });
         Finish();
-        sending_ = std::move(next);
+        const auto top = static_cast<sal_Int32>(first);
+        sending_ = std::async(std::launch::async,
+                              [cells = cells_, lastColumn = lastColumn_, top, data = std::move(data)] {
+                                  const Reference<css::sheet::XCellRangeData> part(
+                                      cells->getCellRangeByPosition(0, top, lastColumn, top + data.getLength() - 1),
+                                      css::uno::UNO_QUERY_THROW);
+                                  part->setDataArray(data);
+                              });
     }
 
     // Waits for the last block; raises what its call raised.

@@ -25,6 +25,12 @@ std::vector<TRowValues> Produtos() {
         {"30", "00012", "Pão de Forma", kLonga, ""},
         {"40", std::nullopt, "Sem código", "=SOMA(A1:A2)", "C"},
         {"50", "12345", "Mensagem que parece número", "0042", "C"},
+        // Every byte of a text reaches the workbook; an id past 2^53 is
+        // written as text, which a number would round.
+        {"9007199254740993",
+         "78\x01"
+         "91",
+         "Descrição\x1f com controle", std::string("antes\0depois\tcom tab\r\nlinha\x1f fim", 32), "C"},
     };
 }
 
@@ -117,7 +123,7 @@ private slots:
         QString erro;
         const XlsxSheet folha = ReadXlsx(arquivo, &erro);
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
-        QCOMPARE(folha.MaxRow, 6);
+        QCOMPARE(folha.MaxRow, 7);
         QCOMPARE(folha.MaxColumn, 4);
         const QStringList titulos = {"Produto ID", "Código de Barras", "Descrição do Produto", "Msg. Venda Qel"};
         for (int c = 0; c < 4; ++c) QCOMPARE(folha.At(QString(QChar('A' + c)) + "1").Value.toString(), titulos[c]);
@@ -125,8 +131,13 @@ private slots:
         for (size_t r = 0; r < produtos.size(); ++r) {
             const QString linha = QString::number(r + 2);
             const XlsxCell id = folha.At("A" + linha);
-            QCOMPARE(id.PythonType, QString("int"));
-            QCOMPARE(id.Value.toLongLong(), std::stoll(*produtos[r][0]));
+            if (std::stoll(*produtos[r][0]) > (int64_t{1} << 53)) {
+                QCOMPARE(id.PythonType, QString("str"));
+                QCOMPARE(id.Value.toString().toStdString(), *produtos[r][0]);
+            } else {
+                QCOMPARE(id.PythonType, QString("int"));
+                QCOMPARE(id.Value.toLongLong(), std::stoll(*produtos[r][0]));
+            }
             for (int c = 1; c <= 3; ++c) {
                 const XlsxCell celula = folha.At(QString(QChar('A' + c)) + linha);
                 const std::optional<std::string>& valor = produtos[r][static_cast<size_t>(c)];
@@ -135,7 +146,7 @@ private slots:
                     continue;
                 }
                 QCOMPARE(celula.PythonType, QString("str"));
-                QCOMPARE(celula.Value.toString().toStdString(), *valor);
+                QCOMPARE(celula.Text.toStdString(), *valor);
             }
         }
     }

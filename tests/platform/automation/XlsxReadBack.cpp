@@ -11,6 +11,7 @@ namespace {
 const char* const kDumpScript = R"(
 import datetime, json, sys
 import openpyxl
+from openpyxl.utils.escape import unescape
 ws = openpyxl.load_workbook(sys.argv[1]).active
 cells = {}
 for row in ws.iter_rows():
@@ -22,7 +23,8 @@ for row in ws.iter_rows():
         if isinstance(v, (datetime.datetime, datetime.date)):
             v = v.isoformat()
         cells[c.coordinate] = {"value": v, "type": c.data_type, "format": c.number_format,
-                               "align": c.alignment.horizontal or "", "pytype": pytype}
+                               "align": c.alignment.horizontal or "", "pytype": pytype,
+                               "text": unescape(v) if isinstance(v, str) else None}
 widths = {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}
 print(json.dumps({"title": ws.title, "cells": cells, "widths": widths,
                   "max_row": ws.max_row, "max_column": ws.max_column}))
@@ -60,7 +62,8 @@ XlsxSheet ReadXlsx(const QString& path, QString* error) {
         const QJsonObject c = it.value().toObject();
         const QJsonValue value = c["value"];
         sheet.Cells.insert(it.key(), XlsxCell{value.isNull() ? QVariant() : value.toVariant(), c["type"].toString(),
-                                              c["pytype"].toString(), c["format"].toString(), c["align"].toString()});
+                                              c["pytype"].toString(), c["format"].toString(), c["align"].toString(),
+                                              c["text"].toString()});
     }
     const QJsonObject widths = dump["widths"].toObject();
     for (auto it = widths.begin(); it != widths.end(); ++it) sheet.ColumnWidths.insert(it.key(), it.value().toDouble());

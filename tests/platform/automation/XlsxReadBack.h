@@ -16,6 +16,10 @@ struct XlsxCell {
     QString PythonType;    // the value's type in Python: "str", "int", "float", "bool", "datetime", "NoneType"
     QString NumberFormat;  // "General" when none
     QString Alignment;     // "right", "left", "center" or empty
+    // A text cell's value with the file's escapes ("_x0000_", "_x005F_")
+    // decoded, as openpyxl.utils.escape.unescape does it: openpyxl 3.0
+    // leaves them in Value as they stand in the file.
+    QString Text;
 };
 
 struct XlsxSheet {

@@ -20,12 +20,16 @@ std::string Repeat(const std::string& piece, size_t times) {
 }
 
 // The messages of the read-back test, one a row, with what a reader that
-// decodes the file's escapes (Excel, LibreOffice) finds in the cell.
+// decodes the file's escapes (openpyxl's unescape, Excel) finds in the cell,
+// and Calc where it differs: Calc keeps a line break as LF alone.
 struct Message {
     const char* Name;
     std::string Text;
     QString Read;
+    QString ReadByCalc = Read;
 };
+
+using namespace std::string_literals;
 
 std::vector<Message> Messages() {
     const std::string longText = QString("Não vender sem receita. ").repeated(1667).left(39999).toStdString();
@@ -35,6 +39,8 @@ std::vector<Message> Messages() {
         {"U+FFFE", "antes \xEF\xBF\xBE depois", QString("antes ") + QChar(0xFFFE) + " depois"},
         {"U+FFFF", "\xEF\xBF\xBF", QString(QChar(0xFFFF))},
         {"C0 control", "bip\x07 fim", "bip\x07 fim"},
+        {"NUL, tab, CR LF, U+001F", "antes\0depois\tcom tab\r\nlinha\x1f fim"s,
+         Utf8("antes\0depois\tcom tab\r\nlinha\x1f fim"s), Utf8("antes\0depois\tcom tab\nlinha\x1f fim"s)},
         {"spells an escape", "_x0041_ e _x00e9_", "_x0041_ e _x00e9_"},
         {"not UTF-8", "caf\xE9", QString("caf") + QChar(0xFFFD)},
         {"plain after them", "Desconto PBM de 15% no cartão.", "Desconto PBM de 15% no cartão."},
@@ -60,6 +66,8 @@ void TestExcelCellText::cellText_data() {
                                            "a\xEF\xBF\xBE"
                                            "b\xEF\xBF\xBF")
                                     << QByteArray("a_xFFFE_b_xFFFF_");
+    QTest::newRow("NUL") << QByteArray("a\0b\0", 4) << QByteArray("a_x0000_b_x0000_");
+    QTest::newRow("NUL in a plain word") << QByteArray("abcd\0efghijk", 12) << QByteArray("abcd_x0000_efghijk");
     QTest::newRow("U+FFFD stays") << QByteArray("\xEF\xBF\xBD") << QByteArray("\xEF\xBF\xBD");
     QTest::newRow("an escape spelled") << QByteArray("_x0041_") << QByteArray("_x005F_x0041_");
     QTest::newRow("lower-case hex") << QByteArray("__x00ff_") << QByteArray("__x005F_x00ff_");
@@ -127,10 +135,8 @@ void TestExcelCellText::awkwardMessagesReadBack() {
         const QString cell = QString("B%1").arg(i + 1);
         QCOMPARE(sheet.At(QString("A%1").arg(i + 1)).Value.toString(), QString(m.Name));  // every row is there
         QCOMPARE(rows[i].value(0), QString(m.Name));
-        QVERIFY2(rows[i].value(1) == m.Read, m.Name);
-        // openpyxl gives the file's escapes as they stand; the rest as Calc does.
-        if (Utf8(m.Text).contains('_') || m.Text.find_first_of("\x07\xEF") != std::string::npos) continue;
-        QVERIFY2(sheet.At(cell).Value.toString() == m.Read, m.Name);
+        QVERIFY2(rows[i].value(1) == m.ReadByCalc, m.Name);
+        QVERIFY2(sheet.At(cell).Text == m.Read, m.Name);
     }
     QCOMPARE(sheet.At("B2").Value.toString().size(), qsizetype(kMaxCellCharacters));
 }

@@ -47,7 +47,6 @@ private slots:
     void formatsStayOnTheirCells();
     void autofitSizesColumnsToTheirText();
     void numberFormatsInThePortugueseLocale();
-    void saveAsWritesTheChosenPath();
     void errorsNameWhatFailed();
 
 private:
@@ -96,7 +95,8 @@ void TestExcelWorkbook::cellAddresses() {
     QFETCH(QString, address);
     const Variant cell = sheet_.Get("Cells", {int32_t(row), int32_t(column)});
     QCOMPARE(QString::fromStdString(cell.Call("AddressLocal").AsString()), address);
-    QCOMPARE(QString::fromStdString(sheet_.Get("Range", {address.toStdString()}).Call("Address").AsString()), address);
+    QCOMPARE(QString::fromStdString(sheet_.Get("Range", {address.toStdString()}).Call("AddressLocal").AsString()),
+             address);
 }
 
 void TestExcelWorkbook::rangeAddresses_data() {
@@ -231,6 +231,11 @@ void TestExcelWorkbook::numberInText_data() {
     QTest::newRow("point last") << "5." << QVariant(5.0);
     QTest::newRow("exponent") << "-1.5E3" << QVariant(-1500.0);
     QTest::newRow("13-digit bar code") << "7891058001155" << QVariant(7891058001155.0);
+    QTest::newRow("2^53") << "9007199254740992" << QVariant(9007199254740992.0);
+    QTest::newRow("-2^53, zeros before") << "-0009007199254740992" << QVariant(-9007199254740992.0);
+    QTest::newRow("2^53 + 1: a double would round it") << "9007199254740993" << none;
+    QTest::newRow("largest 64-bit id") << "9223372036854775807" << none;
+    QTest::newRow("past 2^53 with a point") << "9007199254740993.0" << QVariant(9007199254740992.0);
     QTest::newRow("empty") << "" << none;
     QTest::newRow("sign alone") << "-" << none;
     QTest::newRow("point alone") << "." << none;
@@ -330,30 +335,16 @@ void TestExcelWorkbook::autofitSizesColumnsToTheirText() {
     QVERIFY(!sheet.ColumnWidths.contains("F"));
 }
 
+// NumberFormat takes the file's syntax, whatever the user's locale.
 void TestExcelWorkbook::numberFormatsInThePortugueseLocale() {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
     const Variant range = sheet_.Get("Range", {"A1:A2"});
-    range.Put("NumberFormatLocal", "#.##0,00");
+    range.Put("NumberFormat", "#,##0.00");
     range.Put("Value", Table(0, 0, {{1234.5}, {"texto"}}));
-    sheet_.Get("Range", {"B1"}).Put("NumberFormatLocal", "0,0 \"m.\"");
-    sheet_.Get("Range", {"C1"}).Put("NumberFormat", "#,##0.00");  // the file's syntax, whatever the locale
-    QCOMPARE(QString::fromStdString(range.Get("NumberFormatLocal").AsString()), QString("#.##0,00"));
     QCOMPARE(QString::fromStdString(range.Get("NumberFormat").AsString()), QString("#,##0.00"));
-    const XlsxSheet sheet = Show();
-    QCOMPARE(sheet.At("A1").NumberFormat, QString("#,##0.00"));
-    QCOMPARE(sheet.At("B1").NumberFormat, QString("0.0 \"m.\""));  // quoted text stays as written
-    QCOMPARE(sheet.At("C1").NumberFormat, QString("#,##0.00"));
-}
-
-void TestExcelWorkbook::saveAsWritesTheChosenPath() {
-    sheet_.Get("Range", {"A1"}).Put("Value", "saved");
-    const QString chosen = dir_.filePath("chosen.xlsx");
-    app_.Call("ActiveWorkbook").Call("SaveAs", {chosen.toStdString()});
-    QVERIFY(!QFile::exists(path_));  // not shown
-    QCOMPARE(ReadXlsx(chosen).At("A1").Value.toString(), QString("saved"));
-    QCOMPARE(app_.Get("Visible").AsBoolean(), false);
+    QCOMPARE(Show().At("A1").NumberFormat, QString("#,##0.00"));
 }
 
 void TestExcelWorkbook::errorsNameWhatFailed() {

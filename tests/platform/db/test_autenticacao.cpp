@@ -217,9 +217,8 @@ private slots:
         QTest::addColumn<QString>("saudacao");
         QTest::addColumn<QString>("troca");
         QTest::addColumn<QString>("pedido");
-        QTest::newRow("clear password in the greeting") << "mysql_clear_password"
-                                                        << ""
-                                                        << "mysql_clear_password";
+        QTest::newRow("clear password in the greeting")
+            << "mysql_clear_password" << QString() << "mysql_clear_password";
         QTest::newRow("switch to clear password") << "mysql_native_password"
                                                   << "mysql_clear_password"
                                                   << "mysql_clear_password";
@@ -229,14 +228,24 @@ private slots:
         QTest::newRow("MySQL 8 greeting, switch to dialog") << "caching_sha2_password"
                                                             << "dialog"
                                                             << "dialog";
+        // The list is compared by whole names: a part of an allowed name,
+        // or no name, is refused as the log-in reaches it, not waited on.
+        QTest::newRow("greeting: part of an allowed name") << "password" << QString() << "password";
+        QTest::newRow("greeting: an empty name") << "" << QString() << "";
+        QTest::newRow("switch to part of an allowed name") << "mysql_native_password"
+                                                           << "native_password"
+                                                           << "native_password";
+        QTest::newRow("switch to an empty name") << "mysql_native_password"
+                                                 << ""
+                                                 << "";
     }
     void metodoRecusadoNomeado() {
         QFETCH(QString, saudacao);
         QFETCH(QString, troca);
         QFETCH(QString, pedido);
         ServidorFalso servidor(saudacao.toStdString(),
-                               troca.isEmpty() ? Roteiro([](int, const std::string&) { return std::string(); })
-                                               : Trocar(troca.toStdString()));
+                               troca.isNull() ? Roteiro([](int, const std::string&) { return std::string(); })
+                                              : Trocar(troca.toStdString()));
         TMyConnection conexao;
         Preparar(conexao, servidor.Porta());
         std::string mensagem;
@@ -248,8 +257,11 @@ private slots:
         QVERIFY2(mensagem.find("\"" + pedido.toStdString() + "\"") != std::string::npos, mensagem.c_str());
         QVERIFY2(mensagem.find("MySQL 5.7.44") != std::string::npos, mensagem.c_str());
         const std::string recebido = servidor.Recebido();
-        if (!troca.isEmpty()) QVERIFY2(recebido.find("loja") != std::string::npos, "the client never sent its log-in");
+        if (!troca.isNull()) QVERIFY2(recebido.find("loja") != std::string::npos, "the client never sent its log-in");
         QVERIFY(recebido.find(kSenha) == std::string::npos);
+        // Nothing after the log-in packet that the switch answered; with the
+        // greeting's method refused, not even that.
+        QCOMPARE(servidor.Pacotes(), troca.isNull() ? 0 : 1);
     }
 
     // The full authentication with nothing that shows the server is the

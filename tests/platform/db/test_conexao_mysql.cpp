@@ -31,6 +31,13 @@ void ConectarEm(TMyConnection& c, const PrivateMariaDb& db, int porta) {
     c.SetConnected(true);
 }
 
+// The fingerprint with its first hex digit changed: another server's, whatever
+// the digits of this one.
+std::string OutraImpressao(std::string impressao) {
+    impressao[0] = impressao[0] == '0' ? '1' : '0';
+    return impressao;
+}
+
 std::string Primeira(TMyConnection& c, const std::string& sql) {
     TMyQuery q;
     q.Connection = &c;
@@ -82,6 +89,17 @@ private slots:
         QCOMPARE(QString::fromStdString(c.ServerKind()), "MySQL " + versao);
         QCOMPARE(QString::fromStdString(c.AuthMethod()), usado);
         QCOMPARE(Primeira(c, "SELECT COUNT(*) FROM produto WHERE msgvenda <> ''"), std::string("16"));
+    }
+
+    // A greeting that names a part of an allowed method ("password" is in
+    // "mysql_native_password") is refused as it arrives, the method quoted.
+    void metodoQueSoContemUmPermitidoRecusado() {
+        MySqlFront front(db_->Port(), {"8.0.36", "password"});
+        TMyConnection c;
+        const std::string erro = ErroDe([&] { ConectarEm(c, *db_, front.Port()); });
+        QVERIFY2(erro.find("MySQL 8.0.36) pediu o método de autenticação \"password\"") != std::string::npos,
+                 erro.c_str());
+        QVERIFY2(erro.find("Nada da senha foi enviado") != std::string::npos, erro.c_str());
     }
 
     // An error that depends on the server says which one answered.
@@ -146,7 +164,7 @@ private slots:
         if (caso == "outra ca") c.TlsCaFile = tls_->Dir() + "/tls/server-cert.pem";
         if (caso == "impressao") c.TlsFingerprint = tls_->TlsFingerprint();
         if (caso == "impressao sha256") c.TlsFingerprint = std::string(64, 'A');
-        if (caso == "impressao errada") c.TlsFingerprint = std::string(tls_->TlsFingerprint()).replace(0, 2, "00");
+        if (caso == "impressao errada") c.TlsFingerprint = OutraImpressao(tls_->TlsFingerprint());
         const std::string erro = ErroDe([&] { ConectarEm(c, alvo, pelaFrente ? front.Port() : alvo.Port()); });
         QVERIFY2(entra == erro.empty(), erro.c_str());
         QCOMPARE(c.Connected(), entra);

@@ -119,6 +119,7 @@ private slots:
     void badCallsRaiseAndConnectionStays();
     void exitReleasesHeldObjects();
     void shutdownReleasesAndReconnects();
+    void officeEndingMidCallFailsTheCall_data();
     void officeEndingMidCallFailsTheCall();
     void officeGoneStartsAnew();
 
@@ -489,7 +490,21 @@ void OfficeProviderTest::shutdownReleasesAndReconnects() {
 // the call fails, and the program goes on. When the bridge writes into the
 // pipe before it has seen the office go, the write raises SIGPIPE, which
 // ends the process unless ignored (this test's process was once ended so).
+//
+// The office ends at different moments of the blocks' way: while the next
+// block is made (the one before still on its way, or stored already), or
+// right before the next leaves, when a call of the program and the call on
+// its way would meet the dying bridge together.
+void OfficeProviderTest::officeEndingMidCallFailsTheCall_data() {
+    QTest::addColumn<int>("endingAtRow");
+    const int block = OfficeDataArrayBlockRows;
+    QTest::newRow("the second block being made") << block + 1;
+    QTest::newRow("the second block about to leave") << 2 * block - 1;
+    QTest::newRow("the third block being made") << 2 * block + 1;
+}
+
 void OfficeProviderTest::officeEndingMidCallFailsTheCall() {
+    QFETCH(int, endingAtRow);
     StartOffice();
     // A sheet of the connection in use (the one before may have been shut down).
     document_ = sheet_ = Variant();
@@ -500,8 +515,8 @@ void OfficeProviderTest::officeEndingMidCallFailsTheCall() {
     BuildSheet();
     const pid_t office = office_;
     QList<int> asked;
-    Variant rows = MadeDataArray(MadeRows, asked, [office](int r) {
-        if (r == OfficeDataArrayBlockRows + 1) {
+    Variant rows = MadeDataArray(MadeRows, asked, [office, endingAtRow](int r) {
+        if (r == endingAtRow) {
             kill(-office, SIGKILL);
             waitpid(office, nullptr, 0);
         }
@@ -509,7 +524,7 @@ void OfficeProviderTest::officeEndingMidCallFailsTheCall() {
     });
     const Variant range = sheet_.Call("getCellRangeByPosition", {40, 0, 41, MadeRows - 1});
     QVERIFY_THROWS_EXCEPTION(EOleError, SetDataArray(range, std::move(rows)));
-    QVERIFY(asked.size() > OfficeDataArrayBlockRows);
+    QVERIFY(asked.size() > endingAtRow);
     document_ = sheet_ = serviceManager_ = Variant();
     office_ = 0;
 }
