@@ -57,7 +57,9 @@ void ImprimirUso(std::ostream& saida) {
              "                    seção [FilialMatriz]: de onde vem o número da filial\n"
              "  connection.conf   a conexão com que o número da filial é lido de identificacao_servidor\n"
              "\n"
-             "Opções e códigos de saída: man apagar-mensagem-venda\n";
+             "Opções e códigos de saída: man apagar-mensagem-venda\n"
+             "Instalação, configuração e cada linha de --verificar: "
+             "/usr/share/doc/apagar-mensagem-venda/guia-de-ti.md\n";
 }
 
 int ModoAjuda(const ArgumentosModo&, std::ostream& saida, std::ostream&) {
