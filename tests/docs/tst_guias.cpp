@@ -7,10 +7,11 @@
 // prints (standard output and standard error together). "…" in a shown line
 // stands for any text (a date, a version). Lines are compared with runs of
 // blanks read as one, so columns may be aligned either way. The sandbox's
-// own names are read as those of an installed program: its program folder as
+// own names are read as those of an installed program, in what is printed
+// and, the other way, in the commands: its program folder as
 // /opt/apagar-mensagem-venda, its journal folder as
-// /var/lib/apagar-mensagem-venda, and the private server as 192.168.0.10,
-// port 3306.
+// /var/lib/apagar-mensagem-venda, its home as /home/maria, and the private
+// server as 192.168.0.10, port 3306.
 //
 // An HTML comment right before a block, <!-- tst_guias: STEP -->, sets the
 // scene first, as the clerk or the IT person did between two blocks:
@@ -160,7 +161,12 @@ class TestGuias : public QObject {
         processo.setProcessEnvironment(ambiente);
         processo.setWorkingDirectory(programa);
         processo.setProcessChannelMode(QProcess::MergedChannels);
-        processo.start("/bin/bash", {"-c", QStringLiteral("(exit %1); ").arg(status) + linha});
+        // The installed program's names in the command are the sandbox's.
+        QString comando = linha;
+        comando.replace("/opt/apagar-mensagem-venda", programa)
+            .replace("/var/lib/apagar-mensagem-venda", dados + "/apagar-mensagem-venda")
+            .replace("/home/maria", casa);
+        processo.start("/bin/bash", {"-c", QStringLiteral("(exit %1); ").arg(status) + comando});
         if (!processo.waitForFinished(60000)) processo.kill();
         status = processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
         QString saida = QString::fromUtf8(processo.readAll());
