@@ -1,5 +1,5 @@
 // The example settings files that the package puts beside the program, and
-// every INI example of README.md, copied to their real names and read by
+// every INI example of the guides in docs/, copied to their real names and read by
 // the program's own readers: every key is there and reads as its text says
 // (the hex of connection.conf and the scrambled password of sistema_qel.ini
 // included).
@@ -38,7 +38,7 @@ private:
 };
 
 // One key of an example and the value its text says it holds: what the
-// comment line right before it names after "Here: ", or else the text after
+// comment line right before it names after "Aqui: ", or else the text after
 // "=" up to a ";" that follows a blank, where a reader of the example sees a
 // comment start. A hex value, or a scrambled password, must say it.
 struct ChaveDoExemplo {
@@ -51,7 +51,7 @@ std::vector<ChaveDoExemplo> ChavesDoExemplo(const QByteArray& texto) {
     for (QByteArray linha : texto.split('\n')) {
         linha = linha.trimmed();
         if (linha.startsWith(';')) {
-            const qsizetype at = linha.indexOf("Here: ");
+            const qsizetype at = linha.indexOf("Aqui: ");
             aqui = at < 0 ? QByteArray() : linha.mid(at + 6).trimmed();
             continue;
         }
@@ -66,7 +66,7 @@ std::vector<ChaveDoExemplo> ChavesDoExemplo(const QByteArray& texto) {
             const bool codificado = secao.toLower() == "connection" || chave.toLower() == "senha";
             chaves.push_back({secao, chave,
                               !aqui.isEmpty() ? aqui
-                              : codificado    ? QByteArray("<no \"Here:\" comment says what it holds>")
+                              : codificado    ? QByteArray("<no \"Aqui:\" comment says what it holds>")
                                               : valor.trimmed()});
         }
         aqui.clear();
@@ -170,7 +170,7 @@ void TestExemplosConfiguracao::connectionConf() {
     QCOMPARE(info.GetCnpj(), std::string("00.000.000/0001-91"));
 }
 
-// One row per key of every example: README.md's ```ini blocks and the
+// One row per key of every example: the ```ini blocks of the guides and the
 // example files the package installs.
 void TestExemplosConfiguracao::cadaExemploLeOQueDiz_data() {
     QTest::addColumn<QByteArray>("exemplo");
@@ -178,10 +178,13 @@ void TestExemplosConfiguracao::cadaExemploLeOQueDiz_data() {
     QTest::addColumn<QByteArray>("chave");
     QTest::addColumn<QByteArray>("esperado");
     std::vector<std::pair<QString, QByteArray>> exemplos;
-    const QList<QByteArray> blocos = BlocosIni(LerArquivo(Exemplo("AMV_SOURCE_DIR", "README.md")));
-    QVERIFY(!blocos.isEmpty());
-    for (qsizetype i = 0; i < blocos.size(); ++i)
-        exemplos.emplace_back(QStringLiteral("README.md, ini block %1").arg(i + 1), blocos[i]);
+    const QDir docs(Exemplo("AMV_SOURCE_DIR", "docs"));
+    for (const QString& guia : docs.entryList({"*.md"}, QDir::Files, QDir::Name)) {
+        const QList<QByteArray> blocos = BlocosIni(LerArquivo(docs.filePath(guia)));
+        for (qsizetype i = 0; i < blocos.size(); ++i)
+            exemplos.emplace_back(QStringLiteral("%1, ini block %2").arg(guia).arg(i + 1), blocos[i]);
+    }
+    QVERIFY2(exemplos.size() > 0, "no guide of docs/ shows a settings example");
     exemplos.emplace_back("sistema_qel.ini.example",
                           LerArquivo(Exemplo("AMV_BUILD_DIR", "packaging/sistema_qel.ini.example")));
     exemplos.emplace_back("connection.conf.example",

@@ -134,9 +134,19 @@ fi
 
 # --- /usr/share/doc, the manual pages and lintian
 doc="$root/usr/share/doc/apagar-mensagem-venda"
-for f in copyright changelog.Debian.gz README.md; do
+for f in copyright changelog.Debian.gz guia-de-ti.md guia-do-balcao.md; do
   [ -f "$doc/$f" ] || fail "no /usr/share/doc/apagar-mensagem-venda/$f"
 done
+[ -e "$doc/README.md" ] && fail "the developer's README.md is in /usr/share/doc/apagar-mensagem-venda"
+# Every picture and guide a guide links to is beside it.
+for guide in "$doc"/guia-*.md; do
+  [ -f "$guide" ] || continue
+  for target in $(grep -o '](\([^)#]*\)' "$guide" | sed 's/^](//' | grep -v '^[a-z]*:' | sort -u); do
+    [ -f "$doc/$target" ] || fail "$(basename "$guide") links to $target, which is not in /usr/share/doc/apagar-mensagem-venda"
+  done
+done
+grep -qF 'guia\-de\-ti.md' <<<"$(zcat "$root/usr/share/man/man1/apagar-mensagem-venda.1.gz")" ||
+  fail "the manual page does not point to the IT guide"
 [ -f "$doc/copyright" ] && ! head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
   fail "copyright is not in the machine-readable format"
 if [ -f "$doc/changelog.Debian.gz" ]; then

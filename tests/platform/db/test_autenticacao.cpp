@@ -285,6 +285,7 @@ private slots:
         }
         QVERIFY2(mensagem.find(metodo.toStdString()) != std::string::npos, mensagem.c_str());
         QVERIFY2(mensagem.find("nada da senha foi enviado") != std::string::npos, mensagem.c_str());
+        QVERIFY2(mensagem.find("pediu a própria senha da conta \"loja\"") != std::string::npos, mensagem.c_str());
         QVERIFY(servidor.Pacotes() <= 1);
         QVERIFY(servidor.Recebido().find(kSenha) == std::string::npos);
     }
