@@ -148,8 +148,9 @@ void TestDaoMariaDb::criarConexaoFailsInPortuguese_data() {
                                  << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
     QTest::newRow("wrong password") << "senha"
                                     << "o servidor recusou o usuário e a senha";
-    QTest::newRow("unknown database") << "banco"
-                                      << "o banco de dados não existe no servidor";
+    QTest::newRow("unknown database")
+        << "banco"
+        << "o banco de dados \"nao_existe\" (chave \"database\") não existe nesse servidor";
     QTest::newRow("unknown host name") << "nome"
                                        << "o nome do servidor não foi encontrado";
 }
