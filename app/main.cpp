@@ -43,7 +43,7 @@ void ImprimirUso(std::ostream& saida) {
              "  --restaurar            mostra as limpezas guardadas no diário, da mais nova à mais antiga\n"
              "  --restaurar N          devolve ao banco as mensagens que a limpeza número N apagou\n"
              "  --restaurar N --de-novo  devolve de novo uma limpeza já restaurada\n"
-             "  --restaurar N --mostrar  mostra o que a limpeza N devolveria, sem alterar nada\n"
+             "  --restaurar N --mostrar  mostra o que a limpeza N apagou, sem alterar nada\n"
              "  --restaurar N --planilha grava o que a limpeza N apagou numa planilha .xlsx na pasta\n"
              "                         \"Apagar Mensagem na Venda\" dos documentos, sem abrir janela, e\n"
              "                         mostra o caminho dela (pode vir junto com --mostrar)\n"

@@ -156,7 +156,8 @@ void TMyConnection::RaiseConnectError(MYSQL* mysql, const AuthenticationRecord& 
     if (record.FullPathRefused)
         throw EMyAuthUnprotected(
             CR_AUTH_PLUGIN_ERR,
-            servidor + " pediu a própria senha de " + conta + " (autenticação completa do método " + record.Refused +
+            servidor + " pediu a própria senha da conta \"" + Username + "\" (autenticação completa do método " +
+                record.Refused +
                 "), e ela só vai a um servidor confirmado: nada da senha foi enviado. Confirme o servidor pelo "
                 "certificado TLS (a autoridade certificadora ou a impressão digital dele) ou pela chave pública RSA "
                 "dele, ou peça ao administrador do banco que a conta entre uma vez por TLS ou pelo console do "
