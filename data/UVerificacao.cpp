@@ -26,6 +26,8 @@ namespace {
 using TNivel = TAchado::TNivel;
 
 const char* const kSecao = "ip";
+// Seconds for the server's greeting once the log-in failed.
+constexpr int kEsperaSemConexao = 3;
 
 class TColetor {
 public:
@@ -221,10 +223,12 @@ void VerificarCertificado(TColetor& c, const TMyGreeting& g, const TConexaoSegur
 // server answered: a greeting that cannot be read is then no news.
 void VerificarAutenticacao(TColetor& c, const TMyConnection* conexao, const THostPorta& hostPorta) {
     const TConexaoSegura segura = TConfigConexaoSegura::Ler();
+    // A server that could not be logged in to has had its full wait already.
+    const int espera = conexao ? TMyConnection().ConnectTimeout : kEsperaSemConexao;
+    c.Aguarde("lendo a saudação e o certificado do servidor (espera até " + std::to_string(espera) + " s)");
     TMyGreeting g;
     try {
-        g = ReadGreeting(hostPorta.Host.empty() ? "localhost" : hostPorta.Host, hostPorta.Porta,
-                         TMyConnection().ConnectTimeout, true);
+        g = ReadGreeting(hostPorta.Host.empty() ? "localhost" : hostPorta.Host, hostPorta.Porta, espera, true);
     } catch (const std::exception& e) {
         if (conexao) c.Aviso(std::string("a saudação do servidor não pôde ser lida: ") + e.what());
         return;

@@ -119,16 +119,16 @@ private slots:
                "conta exige TLS (REQUIRE SSL), confira a impressão digital com o administrador do servidor e "
                "acrescente na seção [conexao_segura] de %1/sistema_qel.ini a linha:\n      impressao_digital=%fp\n"
             << false;
-        QTest::newRow("the fingerprint's line, once") << "tls-exigido" << verificar << 1 << "impressao_digital=%fp"
-                                                      << true;
+        QTest::newRow("the fingerprint's line, once")
+            << "tls-exigido" << verificar << 1 << "impressao_digital=%fp" << true;
         QTest::newRow("an unknown database")
             << "banco" << verificar << 1
             << ": o banco de dados \"nao_existe\" (chave \"database\") não existe nesse servidor, ou o usuário não "
                "tem acesso a ele.\n"
             << true;
-        QTest::newRow("a bad port, once") << "porta" << verificar << 1
-                                          << "A porta do servidor \"127.0.0.1:abc\" não é um número de 1 a 65535"
-                                          << true;
+        QTest::newRow("a bad port, once")
+            << "porta" << verificar << 1 << "A porta do servidor \"127.0.0.1:abc\" não é um número de 1 a 65535"
+            << true;
         QTest::newRow("a NUL inside local, once")
             << "nulo" << verificar << 1
             << "A chave \"local\" da seção [ip] de %1/sistema_qel.ini tem no valor um caractere nulo (o byte 0, que os "
@@ -169,14 +169,15 @@ private slots:
                                          << "\"abc\" não é o número de uma limpeza (um número inteiro maior que zero, "
                                             "como os que \"apagar-mensagem-venda --restaurar\" lista).\nUso: "
                                          << true;
-        QTest::newRow("--restaurar 1 --mostra")
-            << "certo" << QStringList{"--restaurar", "1", "--mostra"} << 2
-            << "\"--mostra\" não é uma opção de --restaurar N.\nUso: " << true;
+        QTest::newRow("--restaurar 1 --mostra") << "certo" << QStringList{"--restaurar", "1", "--mostra"} << 2
+                                                << "\"--mostra\" não é uma opção de --restaurar N.\nUso: " << true;
         QTest::newRow("--restaurar 1 --mostrar --mostrar")
             << "certo" << QStringList{"--restaurar", "1", "--mostrar", "--mostrar"} << 2
-            << "\"--mostrar\" veio mais de uma vez.\n" << true;
+            << "\"--mostrar\" veio mais de uma vez.\n"
+            << true;
         QTest::newRow("--verificar x") << "certo" << QStringList{"--verificar", "x"} << 2
-                                       << "--verificar não recebe argumentos (veio \"x\").\n" << true;
+                                       << "--verificar não recebe argumentos (veio \"x\").\n"
+                                       << true;
     }
 
     void casos() {
@@ -194,8 +195,7 @@ private slots:
         if (caso == "sem-indice") db_->Exec("DROP INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod");
         if (caso == "tls-exigido") db_->Exec("ALTER USER '" + db_->User() + "'@'127.0.0.1' REQUIRE SSL");
         const auto desfazer = qScopeGuard([&] {
-            if (caso == "sem-indice")
-                db_->Exec("CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id)");
+            if (caso == "sem-indice") db_->Exec("CREATE INDEX idx_vexo_pbm_prod_produto ON vexo_pbm_prod (produto_id)");
             if (caso == "tls-exigido") db_->Exec("ALTER USER '" + db_->User() + "'@'127.0.0.1' REQUIRE NONE");
         });
         if (caso == "banco") ini = Ini(Local(), "nao_existe");
