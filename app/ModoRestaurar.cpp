@@ -135,24 +135,32 @@ bool* OpcaoDoPedido(const std::string& nome, TPedido& pedido) {
     return nullptr;
 }
 
-// [N [--de-novo | --mostrar | --planilha | --mostrar --planilha]], in any order, each once.
-bool LerPedido(const ArgumentosModo& argumentos, TPedido& pedido) {
-    if (argumentos.empty()) return true;
-    if (argumentos.size() > 3 || !LerNumero(argumentos[0], pedido.Numero)) return false;
+// [N [--de-novo | --mostrar | --planilha | --mostrar --planilha]], in any
+// order, each once. Empty when the request is right; otherwise the wrong
+// argument, named.
+std::string ProblemaDoPedido(const ArgumentosModo& argumentos, TPedido& pedido) {
+    if (argumentos.empty()) return {};
+    if (!LerNumero(argumentos[0], pedido.Numero))
+        return "\"" + argumentos[0] +
+               "\" não é o número de uma limpeza (um número inteiro maior que zero, como os que"
+               " \"apagar-mensagem-venda --restaurar\" lista).";
     for (size_t i = 1; i < argumentos.size(); ++i) {
         bool* opcao = OpcaoDoPedido(argumentos[i], pedido);
-        if (!opcao || *opcao) return false;
+        if (!opcao) return "\"" + argumentos[i] + "\" não é uma opção de --restaurar N.";
+        if (*opcao) return "\"" + argumentos[i] + "\" veio mais de uma vez.";
         *opcao = true;
     }
-    return !pedido.DeNovo || argumentos.size() == 2;
+    if (pedido.DeNovo && argumentos.size() > 2) return "--de-novo não pode vir com --mostrar nem com --planilha.";
+    return {};
 }
 
 }  // namespace
 
 int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros) {
     TPedido pedido;
-    if (!LerPedido(argumentos, pedido)) {
-        erros << "Uso: apagar-mensagem-venda --restaurar [número da limpeza [--de-novo | --mostrar | --planilha]]\n"
+    if (const std::string problema = ProblemaDoPedido(argumentos, pedido); !problema.empty()) {
+        erros << problema << "\n"
+              << "Uso: apagar-mensagem-venda --restaurar [número da limpeza [--de-novo | --mostrar | --planilha]]\n"
                  "(--mostrar e --planilha podem vir juntas.)\n";
         return kUso;
     }

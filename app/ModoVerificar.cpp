@@ -31,7 +31,7 @@ void Imprimir(const TAchado& achado, std::ostream& saida) {
 
 int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros) {
     if (!argumentos.empty()) {
-        erros << "--verificar não recebe argumentos.\n";
+        erros << "--verificar não recebe argumentos (veio \"" << argumentos.front() << "\").\n";
         return 2;
     }
     const std::vector<TAchado> achados = TVerificacao::Executar(

@@ -33,8 +33,16 @@ inline std::vector<TColunaExportada> ColunasExportadas(const TColunas& colunas, 
     return exportadas;
 }
 
-// No data set, or a closed or empty one.
-inline bool SemDados(const TMyQuery* dados) { return !dados || !dados->Active() || dados->RecordCount() == 0; }
+// What a list holds, decided here for every command that looks: none at
+// all (not loaded yet, or failed to load), no rows, or rows.
+enum class TConteudoDaLista { SemLista, Vazia, ComLinhas };
+inline TConteudoDaLista ConteudoDaLista(const TMyQuery* dados) {
+    if (!dados || !dados->Active()) return TConteudoDaLista::SemLista;
+    return dados->RecordCount() > 0 ? TConteudoDaLista::ComLinhas : TConteudoDaLista::Vazia;
+}
+
+// Nothing to export: no list, or one without rows.
+inline bool SemDados(const TMyQuery* dados) { return ConteudoDaLista(dados) != TConteudoDaLista::ComLinhas; }
 
 // The columns of the product list (AbrirListaProdutos), as the window's grid shows them.
 inline TColunas ColunasDaListaDeProdutos() {

@@ -93,7 +93,7 @@ void TFPrincipal::CriarControles() {
     btnApagarMensagem = Botao(this, "Apagar mensagens (F3)", {509, 375, 151, 26});
     btnFechar = Botao(this, "Fechar (Esc)", {664, 375, 86, 26});
     btnExport = Botao(this, "Exportar para Excel", {354, 376, 151, 25});
-    btnRestaurarLimpeza = Botao(this, "Restaurar limpeza...", {754, 376, 151, 25});
+    btnRestaurarLimpeza = Botao(this, "Restaurar limpeza... (F5)", {754, 376, 151, 25});
     btnRestaurarLimpeza->setToolTip(QStringLiteral("Desfaz uma limpeza de mensagens deste banco (F5)"));
     setTabOrder(dbgProdutos, btnApagarMensagem);
     setTabOrder(btnApagarMensagem, btnFechar);
@@ -170,10 +170,15 @@ void TFPrincipal::AbrirConexao() {
 
 void TFPrincipal::CarregarProdutos() {
     // A list that fails to load again leaves nothing stale behind to clear,
-    // and no restore starts on the connection while the list loads.
+    // and neither an export nor a restore starts while the list loads: there
+    // is no list yet to export, and the restore would need the connection.
     btnApagarMensagem->setEnabled(false);
+    btnExport->setEnabled(false);
     btnRestaurarLimpeza->setEnabled(false);
-    ScopeGuard restaurarDeNovo([this] { btnRestaurarLimpeza->setEnabled(true); });
+    ScopeGuard habilitarDeNovo([this] {
+        btnExport->setEnabled(true);
+        btnRestaurarLimpeza->setEnabled(true);
+    });
     LiberarLista();
     lblQtdeRegistros->setText(QStringLiteral("Quantidade de registros: 0"));
     FDataSource = std::make_unique<TDataSource>();
@@ -206,7 +211,7 @@ void TFPrincipal::FormKeyDown(int key) {
     } else if (key == Qt::Key_F3) {
         if (btnApagarMensagem->isEnabled()) {
             btnApagarMensagem->click();
-        } else if (TMyQuery* lista = dbgProdutos->DataSet(); lista && lista->Active() && lista->RecordCount() == 0) {
+        } else if (ConteudoDaLista(dbgProdutos->DataSet()) == TConteudoDaLista::Vazia) {
             MensagemInformacao("Não há mensagens a apagar: nenhum produto com mensagem na venda está listado.");
         }
     } else if (key == Qt::Key_F5) {

@@ -22,8 +22,7 @@
 #include "platform/ui/Screen.h"
 
 void TFPrincipal::btnExportClick() {
-    TMyQuery* lista = dbgProdutos->DataSet();
-    if (!lista || !lista->Active() || lista->RecordCount() <= 0) {
+    if (SemDados(dbgProdutos->DataSet())) {
         MensagemInformacao("Não existem dados a serem exportados!");
         return;
     }
@@ -80,7 +79,7 @@ namespace {
 // Every product was cleared; only the journal's note that it was is missing.
 void AvisarLimpezaNaoMarcada(const TResultadoLimpeza& limpeza) {
     MensagemAviso(limpeza.AvisoDaMarca +
-                  "\r\nSe precisar desfazer esta limpeza, use \"Restaurar limpeza...\" e"
+                  "\r\nSe precisar desfazer esta limpeza, use \"Restaurar limpeza... (F5)\" e"
                   " escolha a limpeza " +
                   std::to_string(limpeza.Numero) + ".");
 }

@@ -36,4 +36,13 @@ public:
     static std::string LinhaDaImpressao(const std::string& impressao);
     // What to add to confirm the server, for an error that stopped a log-in.
     static std::string ComoConfirmar();
+
+    // What is wrong with the file the key "ca" names (missing, unreadable,
+    // not a PEM certificate), said with the key and the file; empty when it
+    // is usable or there is none.
+    static std::string ProblemaDoCa(const TConexaoSegura& segura);
+    // The same for "chave_publica": a file that is missing or unreadable,
+    // a certificate where the server's public key belongs, or no PEM public
+    // key at all; empty when it is usable or there is none.
+    static std::string ProblemaDaChavePublica(const TConexaoSegura& segura);
 };

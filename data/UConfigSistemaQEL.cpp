@@ -9,7 +9,7 @@
 std::string TConfigSistemaQEL::CaminhoIni() { return TDao::CaminhoIni(); }
 
 std::string TConfigSistemaQEL::LerIni(const std::string& secao, const std::string& chave, const std::string& padrao) {
-    return TIniFile(CaminhoIni()).ReadString(secao, chave, padrao);
+    return TIniFile(CaminhoIni()).ReadText(secao, chave, padrao);
 }
 
 std::string TConfigSistemaQEL::CodigoFilial() {

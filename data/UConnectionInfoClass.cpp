@@ -83,11 +83,15 @@ void TConnectionInfo::Load() {
 }
 
 std::string TConnectionInfo::ReadHexValue(const TIniFile& ini, const std::string& key) const {
+    const std::string hex = ini.ReadText(kSection, key, "");
+    std::string valor;
     try {
-        return HexDecode(ini.ReadString(kSection, key, ""));
+        valor = HexDecode(hex);
     } catch (const Exception&) {
         return {};
     }
+    ini.RefuseNul(kSection, key, valor);
+    return valor;
 }
 
 int32_t TConnectionInfo::ReadHexInteger(const TIniFile& ini, const std::string& key, int32_t defaultValue) const {
@@ -129,10 +133,10 @@ TMyConnection& TConnectionInfo::GetConnection() {
             if (!OutroEnderecoPodeResponder(e.ErrorCode)) break;
         } catch (const EConvertError& e) {
             throw EConvertError(e.Message + ".\nCorrija a chave \"DatabaseIP\" da seção [connection] de " +
-                                ConfigFilePath() + " e rode no terminal \"apagar-mensagem-venda --verificar\".");
+                                ConfigFilePath() + RODE_VERIFICAR + ".");
         }
     }
     std::string onde = "a seção [connection] de " + ConfigFilePath();
     if (servidores.size() > 1) onde += " (endereços tentados para localhost: " + Juntar(servidores) + ")";
-    throw FalhaDeConexao(*primeira, servidores.front(), onde, ProblemaDoArquivo());
+    throw FalhaDeConexao(*primeira, {servidores.front(), GetDatabasename(), "Databasename", onde}, ProblemaDoArquivo());
 }

@@ -18,10 +18,9 @@ struct TSenhaLida {
 // The password of the section: read and unscrambled, or the fallback.
 TSenhaLida LerSenha(const TIniFile& ini, const std::string& secao) {
     const TOrigemSenha origem = ini.ValueExists(secao, "senha") ? TOrigemSenha::Arquivo : TOrigemSenha::Padrao;
+    const std::string embaralhada = ini.ReadText(secao, "senha", DeploySettings::SenhaPadrao);
     try {
-        return {
-            DesembaralharSenha(ini.ReadString(secao, "senha", DeploySettings::SenhaPadrao), DeploySettings::ChaveSenha),
-            origem};
+        return {DesembaralharSenha(embaralhada, DeploySettings::ChaveSenha), origem};
     } catch (...) {
         return {DeploySettings::SenhaReserva, TOrigemSenha::Reserva};
     }
@@ -40,9 +39,9 @@ std::string TDao::CaminhoIni() { return ExecutableDir() + "sistema_qel.ini"; }
 TConfiguracaoConexao TDao::LerConfiguracao(const std::string& secao) {
     const TIniFile ini(CaminhoIni());
     TConfiguracaoConexao config;
-    config.Servidor = ini.ReadString(secao, "local", "");
-    config.Banco = ini.ReadString(secao, "database", "");
-    config.Usuario = ini.ReadString(secao, "usuario", "root");
+    config.Servidor = ini.ReadText(secao, "local", "");
+    config.Banco = ini.ReadText(secao, "database", "");
+    config.Usuario = ini.ReadText(secao, "usuario", "root");
     config.Senha = LerSenha(ini, secao).Senha;
     return config;
 }
@@ -69,12 +68,18 @@ std::unique_ptr<TMyConnection> TDao::NovaConexao(const std::string& servidor, co
                                                  const std::string& usuario, const std::string& senha) {
     auto conexao = std::make_unique<TMyConnection>();
     ConfigurarConexao(*conexao, servidor, banco, usuario, senha);
-    TConfigConexaoSegura::Aplicar(*conexao, TConfigConexaoSegura::Ler());
+    const TConexaoSegura segura = TConfigConexaoSegura::Ler();
+    // A CA file that cannot be used is the settings' fault, not the server's.
+    if (const std::string problema = TConfigConexaoSegura::ProblemaDoCa(segura); !problema.empty())
+        throw Exception(problema);
+    TConfigConexaoSegura::Aplicar(*conexao, segura);
     conexao->ComoConferir = kComoConferir;
     try {
         conexao->SetConnected(true);
     } catch (const EMyAuthUnprotected& e) {
-        throw EMyAuthUnprotected(e.ErrorCode, e.Message + "\n" + TConfigConexaoSegura::ComoConfirmar());
+        const std::string chave = TConfigConexaoSegura::ProblemaDaChavePublica(segura);
+        throw EMyAuthUnprotected(e.ErrorCode,
+                                 e.Message + "\n" + (chave.empty() ? TConfigConexaoSegura::ComoConfirmar() : chave));
     }
     return conexao;
 }
@@ -85,10 +90,10 @@ std::unique_ptr<TMyConnection> TDao::CriarConexao(const std::string& secao) {
     try {
         return NovaConexao(config.Servidor, config.Banco, config.Usuario, config.Senha);
     } catch (const EMyError& e) {
-        throw FalhaDeConexao(e, config.Servidor, onde, ProblemaDaConfiguracao(secao));
+        throw FalhaDeConexao(e, {config.Servidor, config.Banco, "database", onde}, ProblemaDaConfiguracao(secao));
     } catch (const EConvertError& e) {
         throw EConvertError(e.Message + ".\nCorrija a chave \"local\" da seção [" + secao + "] de " + CaminhoIni() +
-                            " e rode no terminal \"apagar-mensagem-venda --verificar\".");
+                            RODE_VERIFICAR + ".");
     }
 }
 

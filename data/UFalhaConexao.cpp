@@ -5,7 +5,10 @@
 
 #include <cerrno>
 
+#include "data/UConexaoSegura.h"
 #include "data/UConfiguraConexaoBase.h"
+#include "data/UDao.h"
+#include "platform/db/MyGreeting.h"
 #include "platform/sys/System.h"
 
 namespace {
@@ -67,19 +70,70 @@ std::string CausaDaFalhaDeConexao(unsigned errorCode, int tcpErrno) {
     return "o servidor ou a biblioteca de conexão recusou a conexão";
 }
 
-EMyError FalhaDeConexao(const EMyError& erro, const std::string& servidor, const std::string& onde,
-                        const std::string& extra) {
-    THostPorta destino{servidor, 3306};
+namespace {
+
+constexpr int kEsperaDaSaudacao = 3;  // seconds for the greeting read again
+
+bool AcessoNegado(unsigned codigo) {
+    return codigo == ER_ACCESS_DENIED_ERROR || codigo == ER_ACCESS_DENIED_NO_PASSWORD_ERROR;
+}
+
+// A log-in refused without TLS, by a server that offers it and shows a
+// certificate: an account that requires TLS is refused just so, with the
+// same words as a wrong password. The line that turns TLS on, pinned to
+// that certificate; empty when it does not apply.
+std::string LinhaDoTls(unsigned codigo, const std::string& host, int porta) {
+    const TConexaoSegura segura = TConfigConexaoSegura::Ler();
+    if (!AcessoNegado(codigo) || !segura.Ca.empty() || !segura.ImpressaoDigital.empty()) return {};
     try {
-        destino = TConfiguraConexaoBase::SepararPorta(servidor);
+        const TMyGreeting g = ReadGreeting(host, porta, kEsperaDaSaudacao, true);
+        if (!g.OffersTls || g.CertificateSha1.empty()) return {};
+        return TConfigConexaoSegura::LinhaDaImpressao(g.CertificateSha1);
+    } catch (const EMyError&) {
+        return {};
+    }
+}
+
+std::string Causa(const EMyError& erro, const TDestinoConexao& destino, const std::string& host, int porta,
+                  int tcpErrno) {
+    const unsigned codigo = erro.ErrorCode;
+    if (codigo == ER_BAD_DB_ERROR || codigo == ER_DBACCESS_DENIED_ERROR)
+        return "o banco de dados \"" + destino.Banco + "\" (chave \"" + destino.ChaveDoBanco +
+               "\") não existe nesse servidor, ou o usuário não tem acesso a ele";
+    if ((codigo == CR_SERVER_LOST || codigo == CR_SERVER_GONE_ERROR) &&
+        ReadFirstBytes(host, porta, kEsperaDaSaudacao) == TFirstBytes::Other)
+        return "a porta respondeu, mas não como um servidor de banco de dados MySQL ou MariaDB (outro programa "
+               "escuta nessa porta: confira a porta)";
+    return CausaDaFalhaDeConexao(codigo, tcpErrno);
+}
+
+// The lines that turn TLS on, when the log-in may have been refused for
+// the want of it; the line to copy stands alone.
+std::string ConselhoDoTls(unsigned codigo, const std::string& host, int porta) {
+    const std::string linha = LinhaDoTls(codigo, host, porta);
+    if (linha.empty()) return {};
+    return "\nO servidor oferece TLS e a conexão foi feita sem TLS: se a conta exige TLS (REQUIRE SSL), confira a"
+           " impressão digital com o administrador do servidor e acrescente na seção [" +
+           std::string(TConfigConexaoSegura::Secao) + "] de " + TDao::CaminhoIni() + " a linha:\n" + linha;
+}
+
+}  // namespace
+
+const char* const RODE_VERIFICAR = " e rode no terminal \"apagar-mensagem-venda --verificar\"";
+
+EMyError FalhaDeConexao(const EMyError& erro, const TDestinoConexao& destino, const std::string& extra) {
+    THostPorta alvo{destino.Servidor, 3306};
+    try {
+        alvo = TConfiguraConexaoBase::SepararPorta(destino.Servidor);
     } catch (const EConvertError&) {
     }
-    const std::string host = destino.Host.empty() ? "localhost" : destino.Host;
-    const int tcpErrno = ConexaoTcpFalhou(erro.ErrorCode) ? TcpConnectError(host, destino.Porta, kEsperaDoTeste) : 0;
+    const std::string host = alvo.Host.empty() ? "localhost" : alvo.Host;
+    const int tcpErrno = ConexaoTcpFalhou(erro.ErrorCode) ? TcpConnectError(host, alvo.Porta, kEsperaDoTeste) : 0;
     std::string texto = "Não foi possível conectar ao servidor de banco de dados " + host + ", porta " +
-                        std::to_string(destino.Porta) + ": " + CausaDaFalhaDeConexao(erro.ErrorCode, tcpErrno) + ".";
+                        std::to_string(alvo.Porta) + ": " + Causa(erro, destino, host, alvo.Porta, tcpErrno) + "." +
+                        ConselhoDoTls(erro.ErrorCode, host, alvo.Porta);
     if (!extra.empty()) texto += "\n" + extra;
-    texto += "\nConfira " + onde + " e rode no terminal \"apagar-mensagem-venda --verificar\".";
+    texto += "\nConfira " + destino.Onde + RODE_VERIFICAR + ".";
     texto += "\nMotivo: " + MotivoDaBiblioteca(erro.Message, erro.ErrorCode, tcpErrno);
     return EMyError(erro.ErrorCode, texto);
 }

@@ -17,6 +17,7 @@
 
 #include "data/DeploySettings.h"
 #include "data/UServidorDaLoja.h"
+#include "data/USituacaoArquivo.h"
 #include "platform/db/MyDac.h"
 #include "platform/sqlite/Sqlite.h"
 #include "platform/sys/System.h"
@@ -120,13 +121,21 @@ std::string Conselho(int codigo, const std::string& caminho) {
     throw EJornalLimpezas("Não foi possível abrir o diário de limpezas " + caminho + ": " + motivo);
 }
 
-std::string Erro() { return std::strerror(errno); }
+// Why the journal at caminho could not be reached, in words; a user kept
+// out of the computer's journal is told the group to join and how.
+std::string Erro(const std::string& caminho) {
+    const int erro = errno;
+    std::string motivo = SystemErrorText(erro);
+    if (erro != EACCES) return motivo;
+    const std::string conselho = ConselhoDoGrupo(caminho);
+    return conselho.empty() ? motivo : motivo + ". " + conselho;
+}
 
 // The folder must be a real folder (not a link): the user's own, or, for
 // the computer's journal, root's with the group that may clear.
 void VerificarPasta(const std::string& caminho, const std::filesystem::path& pasta, bool doSistema) {
     struct stat st {};
-    if (lstat(pasta.c_str(), &st) != 0) Recusar(caminho, "a pasta " + pasta.string() + ": " + Erro());
+    if (lstat(pasta.c_str(), &st) != 0) Recusar(caminho, "a pasta " + pasta.string() + ": " + Erro(pasta.string()));
     if (S_ISLNK(st.st_mode))
         Recusar(caminho, "a pasta " + pasta.string() +
                              " é um link simbólico, e o diário nunca é aberto por um"
@@ -145,7 +154,7 @@ bool ArquivoExiste(const std::string& caminho) {
     struct stat st {};
     if (lstat(caminho.c_str(), &st) != 0) {
         if (errno == ENOENT) return false;
-        Recusar(caminho, Erro());
+        Recusar(caminho, Erro(caminho));
     }
     if (S_ISLNK(st.st_mode))
         Recusar(caminho,
@@ -163,7 +172,7 @@ void CriarArquivo(const std::string& caminho, bool doSistema) {
         std::error_code erro;
         std::filesystem::create_directories(pasta.parent_path(), erro);
         if (erro) Recusar(caminho, erro.message());
-        if (mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) Recusar(caminho, Erro());
+        if (mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) Recusar(caminho, Erro(pasta.string()));
     }
     VerificarPasta(caminho, pasta, doSistema);
     const int fd = open(caminho.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, doSistema ? 0660 : 0600);
@@ -176,7 +185,7 @@ void CriarArquivo(const std::string& caminho, bool doSistema) {
             Recusar(caminho,
                     "o arquivo é um link simbólico, e o diário nunca é aberto por um link. Remova o"
                     " link e tente de novo.");
-        Recusar(caminho, Erro());
+        Recusar(caminho, Erro(caminho));
     }
     close(fd);
 }
@@ -407,7 +416,7 @@ int64_t TJornalLimpezas::Importar(const std::string& antigo) {
         // imported, so it is never imported twice.
         if (std::rename(antigo.c_str(), importado.c_str()) != 0)
             throw EJornalLimpezas("O diário antigo " + antigo + " não pôde ser renomeado para " + importado + " (" +
-                                  Erro() + "); suas limpezas não foram trazidas para " + caminho_ + ".");
+                                  Erro(antigo) + "); suas limpezas não foram trazidas para " + caminho_ + ".");
         try {
             transacao.Commit();
         } catch (const ESqliteError&) {

@@ -1,5 +1,7 @@
 #include "data/UListaProdutos.h"
 
+#include <errmsg.h>
+
 #include "data/UDao.h"
 #include "platform/db/MyGreeting.h"
 
@@ -53,7 +55,16 @@ std::vector<TAjusteSessao> AjustesDaLista(const std::string& versaoServidor) {
 
 std::unique_ptr<TMyQuery> AbrirListaProdutos(TMyConnection& conexao) {
     const TAjustesSessao ajustes(conexao, AjustesDaLista(conexao.ServerVersion()));
-    return TDao::AbrirConsulta(conexao, SQL_LISTA_PRODUTOS);
+    try {
+        return TDao::AbrirConsulta(conexao, SQL_LISTA_PRODUTOS);
+    } catch (const EMyError& e) {
+        if (e.ErrorCode != CR_SERVER_LOST && e.ErrorCode != CR_SERVER_GONE_ERROR) throw;
+        throw EMyError(e.ErrorCode,
+                       "A conexão com o servidor de banco de dados caiu, ou ele deixou de responder, enquanto a"
+                       " lista de produtos era lida: nada foi alterado. Tente de novo quando o servidor estiver no"
+                       " ar.\nMotivo: " +
+                           e.Message);
+    }
 }
 
 TContagemLista ContarListaProdutos(TMyConnection& conexao) {

@@ -11,9 +11,11 @@ struct TSituacaoArquivo {
     std::string Caminho;
     TEstado Estado = TEstado::Ausente;
     std::string Motivo;            // the system's reason, when Ilegivel
+    std::string Conselho;          // what to do about it, when known (see ConselhoDoGrupo)
     bool LegivelPorTodos = false;  // "others" may read it (mode o+r)
 
-    // What is wrong, in words ("não existe", "é uma pasta, não um arquivo",
+    // What is wrong, in words ("não existe", with the example to copy when
+    // one is installed beside it, "é uma pasta, não um arquivo",
     // "não pôde ser lido (Permission denied)", "está vazio"); empty when
     // the file was read.
     std::string Problema() const;
@@ -23,3 +25,9 @@ struct TSituacaoArquivo {
 // Anything but a regular file is never opened: a named pipe would wait for
 // a writer for ever.
 TSituacaoArquivo ExaminarArquivo(const std::string& caminho);
+
+// For a path the user was refused (EACCES): when the group of the file, or
+// of its folder, may reach it and the user is not in that group, the
+// sentence that says so and gives the command that adds the user
+// ("sudo adduser maria caixa"); empty otherwise.
+std::string ConselhoDoGrupo(const std::string& caminho);

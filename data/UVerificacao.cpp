@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "data/UConfiguraConexaoBase.h"
 #include "data/UConnectionInfoClass.h"
 #include "data/UDao.h"
+#include "data/UFalhaConexao.h"
 #include "data/UIdentificacaoServidorClass.h"
 #include "data/UListaProdutos.h"
 #include "data/UServidorDaLoja.h"
@@ -24,6 +26,8 @@ namespace {
 using TNivel = TAchado::TNivel;
 
 const char* const kSecao = "ip";
+// Seconds for the server's greeting once the log-in failed.
+constexpr int kEsperaSemConexao = 3;
 
 class TColetor {
 public:
@@ -31,11 +35,16 @@ public:
     void Info(const std::string& texto) { Achar(TNivel::Info, texto); }
     void Aviso(const std::string& texto) { Achar(TNivel::Aviso, texto); }
     void Erro(const std::string& texto) { Achar(TNivel::Erro, texto); }
+    // Said before a step that may take long: what it waits for.
+    void Aguarde(const std::string& texto) { Achar(TNivel::Info, texto + "..."); }
     std::vector<TAchado> Achados() { return std::move(achados_); }
 
 private:
-    void Achar(TNivel nivel, const std::string& texto) {
-        achados_.push_back({nivel, texto});
+    void Achar(TNivel nivel, std::string texto) {
+        // The advice to run this very check is no advice here.
+        for (size_t at; (at = texto.find(RODE_VERIFICAR)) != std::string::npos;)
+            texto.erase(at, std::strlen(RODE_VERIFICAR));
+        achados_.push_back({nivel, std::move(texto)});
         if (aoAchar_) aoAchar_(achados_.back());
     }
     std::function<void(const TAchado&)> aoAchar_;
@@ -82,18 +91,36 @@ bool VerificarArquivo(TColetor& c, const std::string& caminho, const std::string
 
 bool FilialDaConfiguracao() { return TConfigSistemaQEL::LerIni("FilialMatriz", "usa_fislogica", "0") == "1"; }
 
-void VerificarArquivos(TColetor& c) {
+// What of the settings files the later checks may use.
+struct TArquivosUsaveis {
+    bool Ini = false;             // sistema_qel.ini read, with its section [ip]
+    bool ConnectionConf = false;  // connection.conf read and its values sound, when it is used
+};
+
+void VerificarConnectionConf(TColetor& c, TArquivosUsaveis& usaveis) {
+    const bool necessario = !FilialDaConfiguracao();
+    if (!VerificarArquivo(c, TConnectionInfo::ConfigFilePath(), "connection", "Senha", necessario) || !necessario) {
+        usaveis.ConnectionConf = !necessario;
+        return;
+    }
+    const TConnectionInfo& info = TConnectionInfo::Instance();
+    usaveis.ConnectionConf = true;
+    c.Info("connection.conf: servidor " + info.GetDatabaseIP() + ", banco " + info.GetDatabasename() + ", usuário " +
+           info.GetUsuario() + " (para a identificação do servidor)");
+    usaveis.ConnectionConf = VerificarServidor(
+                                 c, info.GetDatabaseIP(),
+                                 TConnectionInfo::ConfigFilePath() + ", chave \"DatabaseIP\" da seção [connection]")
+                                 .has_value();
+}
+
+TArquivosUsaveis VerificarArquivos(TColetor& c) {
+    TArquivosUsaveis usaveis;
     const bool lido = VerificarArquivo(c, TDao::CaminhoIni(), kSecao, "senha", true);
     const std::string semSecao = lido ? TDao::ProblemaDoIni(kSecao) : std::string();
     if (!semSecao.empty()) c.Erro(TDao::CaminhoIni() + ": " + semSecao);
-    const bool necessario = !FilialDaConfiguracao();
-    if (!VerificarArquivo(c, TConnectionInfo::ConfigFilePath(), "connection", "Senha", necessario) || !necessario)
-        return;
-    const TConnectionInfo& info = TConnectionInfo::Instance();
-    c.Info("connection.conf: servidor " + info.GetDatabaseIP() + ", banco " + info.GetDatabasename() + ", usuário " +
-           info.GetUsuario() + " (para a identificação do servidor)");
-    VerificarServidor(c, info.GetDatabaseIP(),
-                      TConnectionInfo::ConfigFilePath() + ", chave \"DatabaseIP\" da seção [connection]");
+    usaveis.Ini = lido && semSecao.empty();
+    Protegido(c, "connection.conf", [&] { VerificarConnectionConf(c, usaveis); });
+    return usaveis;
 }
 
 std::string TextoDaSenha(TOrigemSenha origem) {
@@ -105,10 +132,12 @@ std::string TextoDaSenha(TOrigemSenha origem) {
     return "senha: a chave \"senha\" não pôde ser desembaralhada; usada a senha reserva da instalação";
 }
 
-void VerificarConfiguracao(TColetor& c) {
+// The server the connection goes to; none when the settings cannot make one.
+std::optional<THostPorta> VerificarConfiguracao(TColetor& c) {
     const TConfiguracaoConexao config = TDao::LerConfiguracao(kSecao);
     const std::string onde = TDao::CaminhoIni() + ", chave \"local\" da seção [" + kSecao + "]";
-    if (const std::optional<THostPorta> hostPorta = VerificarServidor(c, config.Servidor, onde)) {
+    const std::optional<THostPorta> hostPorta = VerificarServidor(c, config.Servidor, onde);
+    if (hostPorta) {
         const std::string host = hostPorta->Host.empty() ? "(vazio: vale localhost)" : hostPorta->Host;
         c.Info("servidor: " + host + ", porta " + std::to_string(hostPorta->Porta) + " (TCP)");
     }
@@ -116,9 +145,20 @@ void VerificarConfiguracao(TColetor& c) {
     c.Info("usuário: " + config.Usuario);
     const TOrigemSenha origem = TDao::OrigemDaSenha(kSecao);
     origem == TOrigemSenha::Reserva ? c.Aviso(TextoDaSenha(origem)) : c.Info(TextoDaSenha(origem));
+    const TConexaoSegura segura = TConfigConexaoSegura::Ler();
+    if (const std::string problema = TConfigConexaoSegura::ProblemaDoCa(segura); !problema.empty()) {
+        c.Erro(problema);
+        return std::nullopt;
+    }
+    if (const std::string problema = TConfigConexaoSegura::ProblemaDaChavePublica(segura); !problema.empty())
+        c.Aviso(problema + " Enquanto isso, uma conta de caching_sha2_password só entra por TLS confirmado.");
+    return hostPorta;
 }
 
-std::unique_ptr<TMyConnection> Conectar(TColetor& c) {
+std::unique_ptr<TMyConnection> Conectar(TColetor& c, const THostPorta& destino) {
+    c.Aguarde("conectando a " + (destino.Host.empty() ? std::string("localhost") : destino.Host) + ", porta " +
+              std::to_string(destino.Porta) + " (espera até " + std::to_string(TMyConnection().ConnectTimeout) +
+              " s pela resposta do servidor)");
     try {
         std::unique_ptr<TMyConnection> conexao = TDao::CriarConexao(kSecao);
         c.Info("conectado; versão do servidor: " + conexao->ServerVersion());
@@ -152,10 +192,13 @@ std::string TextoDoTls(const TMyConnection& conexao, const TConexaoSegura& segur
 
 // The certificate the server shows, and the line that pins it: the IT
 // person pins it on first use, having checked it with the server's admin.
-void VerificarCertificado(TColetor& c, const TMyGreeting& g, const TConexaoSegura& segura) {
+// Without a connection, the error that stopped it already gave the line
+// when TLS may be what the server wants.
+void VerificarCertificado(TColetor& c, const TMyGreeting& g, const TConexaoSegura& segura, bool conectado) {
     if (g.CertificateSha1.empty()) return;
     c.Info("certificado do servidor: impressão digital SHA-1 " + g.CertificateSha1 + " (SHA-256 " +
            g.CertificateSha256 + ")");
+    if (segura.ImpressaoDigital.empty() && !conectado) return;
     if (segura.ImpressaoDigital.empty())
         c.Info(
             "para fixar este certificado, confira a impressão digital com o administrador do servidor e "
@@ -176,15 +219,18 @@ void VerificarCertificado(TColetor& c, const TMyGreeting& g, const TConexaoSegur
 
 // The server as its greeting names it, how the connection logged in and
 // whether the server is confirmed (TLS, fingerprint, pinned key).
-void VerificarAutenticacao(TColetor& c, const TMyConnection* conexao) {
-    const THostPorta hostPorta = TConfiguraConexaoBase::SepararPorta(TDao::LerConfiguracao(kSecao).Servidor);
+// The connection's failure, when there is none, already said what the
+// server answered: a greeting that cannot be read is then no news.
+void VerificarAutenticacao(TColetor& c, const TMyConnection* conexao, const THostPorta& hostPorta) {
     const TConexaoSegura segura = TConfigConexaoSegura::Ler();
+    // A server that could not be logged in to has had its full wait already.
+    const int espera = conexao ? TMyConnection().ConnectTimeout : kEsperaSemConexao;
+    c.Aguarde("lendo a saudação e o certificado do servidor (espera até " + std::to_string(espera) + " s)");
     TMyGreeting g;
     try {
-        g = ReadGreeting(hostPorta.Host.empty() ? "localhost" : hostPorta.Host, hostPorta.Porta,
-                         TMyConnection().ConnectTimeout, true);
+        g = ReadGreeting(hostPorta.Host.empty() ? "localhost" : hostPorta.Host, hostPorta.Porta, espera, true);
     } catch (const std::exception& e) {
-        c.Aviso(std::string("a saudação do servidor não pôde ser lida: ") + e.what());
+        if (conexao) c.Aviso(std::string("a saudação do servidor não pôde ser lida: ") + e.what());
         return;
     }
     c.Info("servidor: " + ServerDescription(g.Version) + " (a saudação pede o método " + g.Method + ")");
@@ -198,8 +244,9 @@ void VerificarAutenticacao(TColetor& c, const TMyConnection* conexao) {
         c.Info("método de autenticação usado: " + usado);
         c.Info(TextoDoTls(*conexao, segura, g));
     }
-    if (!segura.ChavePublica.empty()) c.Info("chave pública do servidor fixada: " + segura.ChavePublica);
-    VerificarCertificado(c, g, segura);
+    if (!segura.ChavePublica.empty() && TConfigConexaoSegura::ProblemaDaChavePublica(segura).empty())
+        c.Info("chave pública do servidor fixada: " + segura.ChavePublica);
+    VerificarCertificado(c, g, segura, conexao != nullptr);
 }
 
 std::string OrigemDaFilial() {
@@ -209,6 +256,10 @@ std::string OrigemDaFilial() {
 
 void VerificarFilial(TColetor& c) {
     const std::string origem = OrigemDaFilial();
+    if (!FilialDaConfiguracao())
+        c.Aguarde("lendo o número da filial em identificacao_servidor, pela conexão de " +
+                  TConnectionInfo::ConfigFilePath() + " (espera até " + std::to_string(TMyConnection().ConnectTimeout) +
+                  " s pela resposta do servidor)");
     try {
         const std::string filial = TConfigSistemaQEL::CodigoFilial();
         c.Info("número da filial: " + filial + " (" + origem + ")");
@@ -234,6 +285,9 @@ std::string Segundos(std::chrono::steady_clock::duration duracao) {
 // of products: the list is run as the window runs it, and timed. The
 // statement that creates the index goes on a line of its own, to be copied.
 void CronometrarListaSemIndice(TColetor& c, TMyConnection& conexao) {
+    c.Aguarde(
+        "vexo_pbm_prod não tem índice em produto_id: executando a lista como a janela a executa, para medir quanto"
+        " ela leva (numa loja grande, pode levar muitos minutos)");
     const auto inicio = std::chrono::steady_clock::now();
     AbrirListaProdutos(conexao);
     c.Aviso("vexo_pbm_prod não tem índice em produto_id: a lista levou " +
@@ -254,6 +308,7 @@ void VerificarIndice(TColetor& c, TMyConnection& conexao) {
 }
 
 void ContarLista(TColetor& c, TMyConnection& conexao) {
+    c.Aguarde("contando os produtos da lista");
     try {
         const TContagemLista contagem = ContarListaProdutos(conexao);
         c.Info("a lista mostraria " + std::to_string(contagem.Linhas) + " linha(s) de " +
@@ -305,11 +360,19 @@ void VerificarTransacoes(TColetor& c, TMyConnection& conexao) {
 
 std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAchado&)>& aoAchar) {
     TColetor c(aoAchar);
-    Protegido(c, "arquivos de configuração", [&] { VerificarArquivos(c); });
-    Protegido(c, "configuração da conexão", [&] { VerificarConfiguracao(c); });
-    const std::unique_ptr<TMyConnection> conexao = Conectar(c);
-    Protegido(c, "servidor e autenticação", [&] { VerificarAutenticacao(c, conexao.get()); });
-    Protegido(c, "número da filial", [&] { VerificarFilial(c); });
+    TArquivosUsaveis usaveis;
+    Protegido(c, "arquivos de configuração", [&] { usaveis = VerificarArquivos(c); });
+    // Each problem is told once: a connection the settings cannot make is
+    // not tried (it would fail on the same problem again).
+    std::optional<THostPorta> destino;
+    Protegido(c, "configuração da conexão", [&] { destino = VerificarConfiguracao(c); });
+    std::unique_ptr<TMyConnection> conexao;
+    if (destino && usaveis.Ini) {
+        conexao = Conectar(c, *destino);
+        Protegido(c, "servidor e autenticação", [&] { VerificarAutenticacao(c, conexao.get(), *destino); });
+    }
+    if (usaveis.ConnectionConf) Protegido(c, "número da filial", [&] { VerificarFilial(c); });
+    else c.Info("o número da filial não foi verificado: " + TConnectionInfo::ConfigFilePath() + " (veja acima)");
     if (conexao) {
         Protegido(c, "índice de vexo_pbm_prod", [&] { VerificarIndice(c, *conexao); });
         Protegido(c, "tabelas sem transações", [&] { VerificarTransacoes(c, *conexao); });

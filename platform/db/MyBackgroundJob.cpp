@@ -17,12 +17,17 @@ namespace {
 using namespace std::chrono_literals;
 
 // The second connection only sends one short statement: it gives up soon,
-// so that a window being closed never waits long on a server that is gone.
-constexpr int kKillTimeout = 3;  // seconds
+// so that a window being closed never waits long on a server that is gone
+// (a server frozen still completes the TCP handshake, and the greeting is
+// then what never comes).
+constexpr int kKillTimeout = 1;  // seconds
 // How long a job may take to notice that its statement was ended before
 // its connection is cut under it.
-constexpr auto kEndAfterKill = 1s;
+constexpr auto kEndAfterKill = 500ms;
 constexpr auto kPoll = 10ms;
+
+// The cancel flag of the job running on this thread, if any.
+thread_local const std::atomic<bool>* tJobCancelled = nullptr;
 
 bool WaitFor(const std::atomic<bool>& done, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -30,7 +35,19 @@ bool WaitFor(const std::atomic<bool>& done, std::chrono::milliseconds limit) {
     return done;
 }
 
+// Whether the statement was ended on the server.
+bool TryKillQuery(const TMyConnection& connection, unsigned long threadId) {
+    try {
+        KillQuery(connection, threadId);
+        return true;
+    } catch (const std::exception&) {
+        return false;  // the server cannot be reached quickly
+    }
+}
+
 }  // namespace
+
+bool BackgroundJobCancelled() { return tJobCancelled && *tJobCancelled; }
 
 void KillQuery(const TMyConnection& settings, unsigned long threadId) {
     TMyConnection killer;
@@ -50,12 +67,14 @@ void TMyBackgroundJob::Run(TMyConnection& connection, const std::function<void()
     const int socket = static_cast<int>(mysql_get_socket(mysql));
 
     std::atomic<bool> done = false;
+    std::atomic<bool> cancelled = false;
     std::exception_ptr error;
     QEventLoop loop;
     cancelled_ = false;
     loop_ = &loop;
     ScopeGuard idle([this] { loop_ = nullptr; });
     std::thread worker([&] {
+        tJobCancelled = &cancelled;
         try {
             job();
         } catch (...) {
@@ -73,12 +92,8 @@ void TMyBackgroundJob::Run(TMyConnection& connection, const std::function<void()
 
     if (!done) {
         // Cancelled, or the application is quitting.
-        try {
-            KillQuery(connection, threadId);
-        } catch (const std::exception&) {
-            // The server cannot be reached: cutting the link below ends the job.
-        }
-        if (!WaitFor(done, kEndAfterKill)) ::shutdown(socket, SHUT_RDWR);
+        cancelled = true;
+        if (!TryKillQuery(connection, threadId) || !WaitFor(done, kEndAfterKill)) ::shutdown(socket, SHUT_RDWR);
         cancelled_ = true;
     }
     worker.join();

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/db/MyAuthentication.h"
+#include "platform/db/MyBackgroundJob.h"
 #include "platform/db/MyDac.h"
 #include "platform/db/MyGreeting.h"
 #include "platform/sys/ScopeGuard.h"
@@ -113,6 +114,7 @@ void TMyConnection::SetConnected(bool value) {
         mysql_ = nullptr;
         return;
     }
+    if (BackgroundJobCancelled()) throw EAbort();
     if (!TlsFingerprint.empty() && !IsSha1Fingerprint(TlsFingerprint))
         throw EMyError(CR_SSL_CONNECTION_ERROR,
                        "A impressão digital do certificado do servidor precisa ser a SHA-1 (40 dígitos "

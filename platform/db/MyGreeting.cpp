@@ -48,9 +48,19 @@ bool ReadAll(int fd, unsigned char* data, size_t size) {
     return true;
 }
 
-std::string ReadPacket(int fd) {
+// The first bytes of a packet: its 4-byte header (length, sequence 0) and
+// its first byte, which is 10 for a greeting and 255 for an error.
+bool LooksLikeGreeting(const unsigned char* start) {
+    const uint32_t length = start[0] | (start[1] << 8) | (start[2] << 16);
+    return length > 0 && length < 65536 && start[3] == 0 && (start[4] == 0x0a || start[4] == 0xff);
+}
+
+// The packet, or empty; silent tells whether not one byte came.
+std::string ReadPacket(int fd, bool& silent) {
     unsigned char header[4];
-    if (!ReadAll(fd, header, 4)) return {};
+    const ssize_t first = recv(fd, header, 1, 0);
+    silent = first <= 0;
+    if (silent || !ReadAll(fd, header + 1, 3)) return {};
     std::string payload(header[0] | (header[1] << 8) | (header[2] << 16), '\0');
     if (!ReadAll(fd, reinterpret_cast<unsigned char*>(payload.data()), payload.size())) return {};
     return payload;
@@ -126,11 +136,29 @@ TMyGreeting ParseGreeting(const std::string& g) {
 TMyGreeting ReadGreeting(const std::string& host, int port, int timeoutSeconds, bool withCertificate) {
     const int fd = Connect(host, port, timeoutSeconds);
     const ScopeGuard release([fd] { close(fd); });
-    const std::string packet = ReadPacket(fd);
+    bool silent = false;
+    const std::string packet = ReadPacket(fd, silent);
     TMyGreeting greeting = ParseGreeting(packet);
+    if (silent)
+        Fail(host, port, "o servidor aceitou a conexão e não disse nada em " + std::to_string(timeoutSeconds) + " s");
     if (greeting.Version.empty()) Fail(host, port, "resposta que não é de um servidor MySQL ou MariaDB");
     if (withCertificate && greeting.OffersTls && RequestTls(fd)) ReadCertificate(fd, greeting);
     return greeting;
+}
+
+TFirstBytes ReadFirstBytes(const std::string& host, int port, int timeoutSeconds) {
+    int fd = -1;
+    try {
+        fd = Connect(host, port, timeoutSeconds);
+    } catch (const EMyError&) {
+        return TFirstBytes::None;
+    }
+    const ScopeGuard release([fd] { close(fd); });
+    unsigned char start[5];
+    const ssize_t first = recv(fd, start, 1, 0);
+    if (first <= 0) return TFirstBytes::None;
+    if (!ReadAll(fd, start + 1, sizeof start - 1)) return TFirstBytes::Other;
+    return LooksLikeGreeting(start) ? TFirstBytes::Greeting : TFirstBytes::Other;
 }
 
 bool IsMariaDbVersion(const std::string& version) { return version.find("-MariaDB") != std::string::npos; }

@@ -26,6 +26,14 @@ TMyGreeting ParseGreeting(const std::string& payload);
 // or does not greet.
 TMyGreeting ReadGreeting(const std::string& host, int port, int timeoutSeconds, bool withCertificate);
 
+// What a server at host:port sends first, before anything is sent to it,
+// within the time given: nothing at all (or it could not be reached), the
+// start of a MySQL or MariaDB greeting (or of the error packet such a
+// server sends instead), or bytes of another kind: another program listens
+// on that port.
+enum class TFirstBytes { None, Greeting, Other };
+TFirstBytes ReadFirstBytes(const std::string& host, int port, int timeoutSeconds);
+
 // True when the version text is a MariaDB server's ("10.11.6-MariaDB-...",
 // "5.5.5-10.11.6-MariaDB"); any other is taken for MySQL.
 bool IsMariaDbVersion(const std::string& version);

@@ -10,6 +10,7 @@
 #include "platform/ini/Windows1252.h"
 #include "platform/sys/Ascii.h"
 #include "platform/sys/ScopeGuard.h"
+#include "platform/sys/SysUtils.h"
 
 namespace {
 
@@ -98,6 +99,20 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
                                  const std::string& defaultValue) const {
     const std::string* value = FindRaw(section, key);
     return value ? *value : defaultValue;
+}
+
+std::string TIniFile::ReadText(const std::string& section, const std::string& key,
+                               const std::string& defaultValue) const {
+    std::string value = ReadString(section, key, defaultValue);
+    RefuseNul(section, key, value);
+    return value;
+}
+
+void TIniFile::RefuseNul(const std::string& section, const std::string& key, const std::string& value) const {
+    if (value.find('\0') == std::string::npos) return;
+    throw EConvertError("A chave \"" + key + "\" da seção [" + section + "] de " + fileName_ +
+                        " tem no valor um caractere nulo (o byte 0, que os editores não mostram): o valor não foi"
+                        " usado. Apague a linha e escreva-a de novo num editor de texto");
 }
 
 bool TIniFile::SectionExists(const std::string& section) const { return sections_.count(LowerAscii(section)) != 0; }

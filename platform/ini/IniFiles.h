@@ -33,6 +33,13 @@ public:
     // The key's value; defaultValue (returned as given) when the section or
     // the key is absent. A key present with an empty value gives "".
     std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
+    // ReadString for a value the program uses as text: one that holds a NUL
+    // byte (which no editor shows, and which would cut the text short where
+    // it is handed on) is refused with EConvertError naming the key, the
+    // section and the file.
+    std::string ReadText(const std::string& section, const std::string& key, const std::string& defaultValue) const;
+    // The same refusal for a value decoded from the key's text.
+    void RefuseNul(const std::string& section, const std::string& key, const std::string& value) const;
 
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;

@@ -46,6 +46,7 @@ private slots:
     void criarConexaoUsesTheSettingsFile();
     void criarConexaoFailsInPortuguese_data();
     void criarConexaoFailsInPortuguese();
+    void unusableCaFileIsNotTried();
     void abrirConsulta();
     void abrirConsultaFails();
     void executarComando();
@@ -148,8 +149,9 @@ void TestDaoMariaDb::criarConexaoFailsInPortuguese_data() {
                                  << "o servidor recusou a conexão: nenhum servidor de banco de dados escuta";
     QTest::newRow("wrong password") << "senha"
                                     << "o servidor recusou o usuário e a senha";
-    QTest::newRow("unknown database") << "banco"
-                                      << "o banco de dados não existe no servidor";
+    QTest::newRow("unknown database")
+        << "banco"
+        << "o banco de dados \"nao_existe\" (chave \"database\") não existe nesse servidor";
     QTest::newRow("unknown host name") << "nome"
                                        << "o nome do servidor não foi encontrado";
 }
@@ -188,6 +190,29 @@ void TestDaoMariaDb::criarConexaoFailsInPortuguese() {
                                 " e rode no terminal \"apagar-mensagem-venda --verificar\".");
         QVERIFY2(linhas[2].startsWith("Motivo: ") && !linhas[2].endsWith("(115)"), qPrintable(linhas[2]));
         QVERIFY(e.Message.find("senha-errada") == std::string::npos);
+    }
+}
+
+// A ca key whose file is missing, or holds no certificate, is the settings'
+// fault: the error names the key and the file, and no connection is tried
+// (the server is not blamed for a TLS failure).
+void TestDaoMariaDb::unusableCaFileIsNotTried() {
+    ExecutableDirFixture dir;
+    dir.Write("texto.pem", "nada de certificado aqui\n");
+    for (const char* arquivo : {"nao-ha.pem", "texto.pem"}) {
+        dir.Write("sistema_qel.ini", "[conexao_segura]\r\nca=" + QByteArray(arquivo) + "\r\n");
+        try {
+            TDao::NovaConexao(Server(), db_->Database(), db_->User(), db_->Password());
+            QFAIL("connected");
+        } catch (const EMyError& e) {
+            QFAIL(e.what());
+        } catch (const Exception& e) {
+            const std::string inicio = "O arquivo " + dir.Path(arquivo).toStdString() +
+                                       ", da chave \"ca\" da seção [conexao_segura] de " +
+                                       dir.Path("sistema_qel.ini").toStdString() + ", ";
+            QVERIFY2(e.Message.rfind(inicio, 0) == 0, e.what());
+            QVERIFY2(e.Message.find("nada foi enviado ao servidor") != std::string::npos, e.what());
+        }
     }
 }
 

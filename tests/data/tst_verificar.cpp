@@ -279,11 +279,11 @@ void TestVerificar::arquivoQueOUsuarioNaoLe() {
     if (geteuid() != 0 || !QFile::exists("/usr/bin/setpriv")) QSKIP("needs root and setpriv to run as another user");
     const Saida saida = Executar({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     QVERIFY2(saida.Status == 1, saida.Texto.c_str());
-    const std::string linhas[] = {
-        "ERRO: " + CaminhoStd("sistema_qel.ini") + ": não pôde ser lido (permissão negada)",
-        "      Arquivo de configuração " + CaminhoStd("sistema_qel.ini") + ": não pôde ser lido (permissão negada).",
-    };
-    for (const std::string& linha : linhas) QVERIFY2(saida.Texto.find(linha) != std::string::npos, saida.Texto.c_str());
+    // Said once: no connection is tried with a file that could not be read.
+    const std::string linha = CaminhoStd("sistema_qel.ini") + ": não pôde ser lido (permissão negada)";
+    const size_t primeira = saida.Texto.find(linha);
+    QVERIFY2(primeira != std::string::npos && saida.Texto.compare(primeira - 6, 6, "ERRO: ") == 0, saida.Texto.c_str());
+    QVERIFY2(saida.Texto.find(linha, primeira + linha.size()) == std::string::npos, saida.Texto.c_str());
 }
 
 QTEST_GUILESS_MAIN(TestVerificar)

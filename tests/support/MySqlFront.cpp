@@ -183,7 +183,9 @@ void MySqlFront::Accept() {
         Reap(false);
         if (ready > 0 && (fds[0].revents & POLLIN)) {
             const int client = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) Open(client);
+            if (client < 0) continue;
+            ++connections_;
+            Open(client);
         }
     }
 }

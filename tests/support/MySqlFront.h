@@ -36,6 +36,8 @@ public:
     MySqlFront& operator=(const MySqlFront&) = delete;
 
     int Port() const { return port_; }
+    // How many connections the front has taken so far.
+    int Connections() const { return connections_; }
 
 private:
     struct Link {
@@ -54,6 +56,7 @@ private:
     int listenFd_ = -1;
     int wakeFds_[2] = {-1, -1};
     int port_ = 0;
+    std::atomic<int> connections_{0};
     std::mutex mutex_;
     std::list<Link> links_;
     std::thread acceptor_;

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <mysql.h>
+#include <signal.h>
 
 #include "data/UDao.h"
 #include "platform/sys/ScopeGuard.h"
@@ -73,25 +74,32 @@ private slots:
         db = std::make_unique<PrivateMariaDb>(std::vector<std::string>{"schema", "sample"});
     }
 
-    // Until the list arrives: the loading text, the clear button off, no
-    // rows; then the count and the button as ever.
+    // Until the list arrives: the loading text, the clear and export
+    // buttons off, no rows, and F3 says nothing of an empty list; then the
+    // count and the buttons as ever.
     void rotuloDizQueCarrega() {
         Trava trava(*db);
         JanelaDeTeste t(IniDaLoja(*db));
         TFPrincipal& j = *t.janela;
+        BoxAnswerer caixas;
         QString durante;
-        bool botaoDurante = true;
+        bool apagarDurante = true, exportarDurante = true;
         const bool agiu = MostrarEAgirDuranteALista(t, trava, [&] {
             durante = j.lblQtdeRegistros->text();
-            botaoDurante = j.btnApagarMensagem->isEnabled();
+            apagarDurante = j.btnApagarMensagem->isEnabled();
+            exportarDurante = j.btnExport->isEnabled();
+            QTest::keyClick(j.dbgProdutos, Qt::Key_F3);
             QVERIFY(!j.dbgProdutos->DataSet());
             trava.Soltar();
         });
         QVERIFY(agiu);
         QCOMPARE(durante, QStringLiteral("Carregando a lista de produtos..."));
-        QVERIFY(!botaoDurante);
+        QVERIFY(!apagarDurante);
+        QVERIFY(!exportarDurante);
+        QCOMPARE(caixas.Texts(), std::vector<std::string>{});
         QCOMPARE(j.lblQtdeRegistros->text(), QStringLiteral("Quantidade de registros: 15"));
         QVERIFY(j.btnApagarMensagem->isEnabled());
+        QVERIFY(j.btnExport->isEnabled());
         QCOMPARE(t.Lista()->RecordCount(), 15);
     }
 
@@ -124,6 +132,61 @@ private slots:
         QCOMPARE(caixas.Texts(), std::vector<std::string>{});
         QVERIFY(!j.dbgProdutos->DataSet());
         QCOMPARE(j.lblQtdeRegistros->text(), QStringLiteral("Quantidade de registros: 0"));
+        trava.Soltar();
+    }
+
+    // The list's connection ended by the server while the list waits: the
+    // default error report says so in Portuguese first, the library's words
+    // after "Motivo:".
+    void conexaoCaiDuranteALista() {
+        Trava trava(*db);
+        JanelaDeTeste t(IniDaLoja(*db));
+        BoxAnswerer caixas;
+        const bool agiu = MostrarEAgirDuranteALista(t, trava, [&] {
+            db->Exec(
+                "SELECT id FROM information_schema.processlist WHERE info LIKE '%msgvendavexo%'"
+                " AND id <> CONNECTION_ID() INTO @lista; EXECUTE IMMEDIATE CONCAT('KILL ', @lista)");
+        });
+        trava.Soltar();
+        QVERIFY(agiu);
+        QCOMPARE(caixas.Texts().size(), size_t(1));
+        const std::string texto = caixas.Texts()[0];
+        QVERIFY2(texto.rfind("A conexão com o servidor de banco de dados caiu, ou ele deixou de responder, enquanto"
+                             " a lista de produtos era lida: nada foi alterado.",
+                             0) == 0,
+                 texto.c_str());
+        QVERIFY2(texto.find("\nMotivo: ") != std::string::npos, texto.c_str());
+    }
+
+    // Esc while the list runs and the server then freezes (SIGSTOP: the
+    // kernel still takes new connections, and no greeting ever comes): the
+    // window makes one short try to end the list, cuts its own connection
+    // and goes, without another log-in waiting out its timeout. Counted by
+    // the front, which takes every connection the program makes.
+    void escComOServidorCongelado() {
+        MySqlFront frente(db->Port(), {"8.0.36", "mysql_native_password"});
+        Trava trava(*db);
+        JanelaDeTeste t(IniPela(*db, frente.Port()));
+        TFPrincipal& j = *t.janela;
+        BoxAnswerer caixas;
+        const pid_t servidor = db->Pid();
+        const auto degelar = qScopeGuard([servidor] { ::kill(servidor, SIGCONT); });
+        int antes = 0;
+        QElapsedTimer desdeOEsc;
+        const bool agiu = MostrarEAgirDuranteALista(t, trava, [&] {
+            antes = frente.Connections();
+            ::kill(servidor, SIGSTOP);
+            desdeOEsc.start();
+            QTest::keyClick(j.dbgProdutos, Qt::Key_Escape);
+        });
+        const qint64 ms = desdeOEsc.elapsed();
+        QVERIFY(agiu);
+        QVERIFY(!j.isVisible());
+        QCOMPARE(frente.Connections() - antes, 1);
+        QCOMPARE(caixas.Texts(), std::vector<std::string>{});
+        // Two seconds by design; the bound leaves room for a loaded machine.
+        QVERIFY2(ms < 8000, qPrintable(QString::number(ms) + " ms"));
+        ::kill(servidor, SIGCONT);
         trava.Soltar();
     }
 

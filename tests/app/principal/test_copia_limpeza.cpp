@@ -264,7 +264,7 @@ private slots:
         QVERIFY2(aviso.Text.starts_with("As mensagens foram apagadas e a cópia está guardada como a limpeza número 1,"),
                  aviso.Text.c_str());
         QVERIFY2(aviso.Text.find("disk I/O error") != std::string::npos, aviso.Text.c_str());
-        QVERIFY2(aviso.Text.find("\"Restaurar limpeza...\" e escolha a limpeza 1.") != std::string::npos,
+        QVERIFY2(aviso.Text.find("\"Restaurar limpeza... (F5)\" e escolha a limpeza 1.") != std::string::npos,
                  aviso.Text.c_str());
         QCOMPARE(db->Query("SELECT COUNT(*) FROM produto WHERE produto_id IN(" + std::string(kListados) +
                            ") AND msgvenda IS NULL AND lojas_leram = '*'")[0][0]

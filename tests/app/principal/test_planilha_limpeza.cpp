@@ -206,7 +206,7 @@ private slots:
         QFETCH(QStringList, argumentos);
         const Saida s = Executar(argumentos);
         QCOMPARE(s.Status, 2);
-        QVERIFY2(s.Erros.startsWith("Uso: apagar-mensagem-venda --restaurar"), qPrintable(s.Erros));
+        QVERIFY2(s.Erros.contains("\nUso: apagar-mensagem-venda --restaurar"), qPrintable(s.Erros));
         QVERIFY(!QDir(PastaDasPlanilhas()).exists());
     }
 };

@@ -46,7 +46,7 @@ private slots:
         QCOMPARE(j.btnExport->text(), QString("Exportar para Excel"));
         // The undo stands to the right of the three, at the window's edge.
         QCOMPARE(j.btnRestaurarLimpeza->geometry(), QRect(754, 376, 151, 25));
-        QCOMPARE(j.btnRestaurarLimpeza->text(), QString("Restaurar limpeza..."));
+        QCOMPARE(j.btnRestaurarLimpeza->text(), QString("Restaurar limpeza... (F5)"));
         QCOMPARE(j.btnExport->nextInFocusChain(), j.btnRestaurarLimpeza);
 
         TDBGrid& g = *j.dbgProdutos;
