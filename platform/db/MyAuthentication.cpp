@@ -124,8 +124,7 @@ void OnLoginPacket(MYSQL* mysql, const std::string& payload) {
     if (const auto method = MethodNamed(payload, greeting); method && !IsAllowed(*method)) RefuseNamed(mysql, *method);
 }
 
-void OnRead(int mode, MYSQL* mysql, const uchar* buffer, size_t length) {
-    if (mode != 0 || !tCurrent || tReading.Over || !mysql) return;
+void ReadLoginPackets(MYSQL* mysql, const uchar* buffer, size_t length) {
     LoginReading& r = tReading;
     r.Bytes.append(reinterpret_cast<const char*>(buffer), length);
     while (!r.Over && r.Bytes.size() >= r.Parsed + 4) {
@@ -135,6 +134,17 @@ void OnRead(int mode, MYSQL* mysql, const uchar* buffer, size_t length) {
         const std::string payload = r.Bytes.substr(r.Parsed + 4, size);
         r.Parsed += 4 + size;
         OnLoginPacket(mysql, payload);
+    }
+}
+
+// Called from inside the library's C code: nothing may escape. A failed
+// read comes with the length -1 (as size_t).
+void OnRead(int mode, MYSQL* mysql, const uchar* buffer, size_t length) {
+    if (mode != 0 || !tCurrent || tReading.Over || !mysql || static_cast<ssize_t>(length) <= 0) return;
+    try {
+        ReadLoginPackets(mysql, buffer, length);
+    } catch (...) {
+        tReading.Over = true;  // out of memory: the library's own check is left
     }
 }
 
