@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,7 @@
 #include "data/UConnectionInfoClass.h"
 #include "data/UDao.h"
 #include "data/UIdentificacaoServidorClass.h"
+#include "data/UJornalLimpezas.h"
 #include "data/UListaProdutos.h"
 #include "data/UServidorDaLoja.h"
 #include "data/USituacaoArquivo.h"
@@ -278,6 +280,16 @@ void VerificarTransacoes(TColetor& c, TMyConnection& conexao) {
             " aplicada só em parte, mas o diário guarda a cópia antes, e --restaurar a devolve");
 }
 
+// Where a clearing keeps its copy, and whether it could keep it now: the
+// clearing refuses to start without it.
+void VerificarDiario(TColetor& c) {
+    const std::string caminho = TJornalLimpezas::CaminhoPadrao();
+    if (const std::string problema = TJornalLimpezas::ProblemaParaGravar(caminho); !problema.empty())
+        return c.Erro(problema + "\nSem o diário nenhuma mensagem é apagada.");
+    const bool existe = std::filesystem::exists(std::filesystem::path(caminho));
+    c.Info("diário de limpezas: " + caminho + (existe ? "" : " (será criado na primeira limpeza)"));
+}
+
 }  // namespace
 
 std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAchado&)>& aoAchar) {
@@ -287,6 +299,7 @@ std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAcha
     const std::unique_ptr<TMyConnection> conexao = Conectar(c);
     Protegido(c, "servidor e autenticação", [&] { VerificarAutenticacao(c, conexao.get()); });
     Protegido(c, "número da filial", [&] { VerificarFilial(c); });
+    Protegido(c, "diário de limpezas", [&] { VerificarDiario(c); });
     if (conexao) {
         Protegido(c, "índice de vexo_pbm_prod", [&] { VerificarIndice(c, *conexao); });
         Protegido(c, "tabelas sem transações", [&] { VerificarTransacoes(c, *conexao); });
