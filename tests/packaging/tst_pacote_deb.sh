@@ -134,7 +134,7 @@ fi
 
 # --- /usr/share/doc, the manual pages and lintian
 doc="$root/usr/share/doc/apagar-mensagem-venda"
-for f in copyright changelog.Debian.gz README.md; do
+for f in copyright changelog.Debian.gz README.md examples/rede-de-lojas.yml examples/lojas.ini; do
   [ -f "$doc/$f" ] || fail "no /usr/share/doc/apagar-mensagem-venda/$f"
 done
 [ -f "$doc/copyright" ] && ! head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
