@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,9 +34,9 @@ void Check(int rc, const std::string& what) {
     if (rc != 0) throw Exception("cannot start " + what + ": " + std::strerror(rc));
 }
 
-int WaitFor(pid_t pid) {
+int WaitFor(pid_t pid, rusage* usage = nullptr) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (wait4(pid, &status, 0, usage) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -49,7 +50,7 @@ pid_t Spawn(std::vector<std::string> args, posix_spawn_file_actions_t& actions) 
 
 }  // namespace
 
-double TimeProcess(const std::vector<std::string>& argv, const std::string& inputPath) {
+double TimeProcess(const std::vector<std::string>& argv, const std::string& inputPath, double* peakMegabytes) {
     posix_spawn_file_actions_t actions;
     Check(posix_spawn_file_actions_init(&actions), argv[0]);
     ScopeGuard release([&] { posix_spawn_file_actions_destroy(&actions); });
@@ -58,9 +59,11 @@ double TimeProcess(const std::vector<std::string>& argv, const std::string& inpu
     Check(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0), argv[0]);
     const Stopwatch watch;
     const pid_t pid = Spawn(argv, actions);
-    const int status = WaitFor(pid);
+    rusage usage{};
+    const int status = WaitFor(pid, &usage);
     const double seconds = watch.Seconds();
     if (status != 0) throw Exception(argv[0] + " ended with status " + std::to_string(status));
+    if (peakMegabytes) *peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
     return seconds;
 }
 
