@@ -254,6 +254,7 @@ public:
         std::filesystem::copy_file(AMV_BENCH_PROGRAM, copy, std::filesystem::copy_options::overwrite_existing);
         WriteBenchSettings(program_, bench.Db, "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=11\r\n");
         SetExecutableDirOverride(program_);
+        CreateBenchUser(bench.Db);
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_));
     }
     ~ClearingFolders() {
