@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <ostream>
@@ -205,9 +206,12 @@ int Executar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream
 
 int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros) {
     QJsonObject json;
-    if (argumentos.empty() || argumentos.back() != "--json") return Executar(argumentos, saida, erros, json);
+    ArgumentosModo resto = argumentos;
+    const auto opcaoJson = std::find(resto.begin(), resto.end(), "--json");
+    if (opcaoJson == resto.end()) return Executar(argumentos, saida, erros, json);
+    resto.erase(opcaoJson);
     std::ostringstream texto, erro;
-    const int status = Executar(ArgumentosModo(argumentos.begin(), argumentos.end() - 1), texto, erro, json);
+    const int status = Executar(resto, texto, erro, json);
     ImprimirJson(JsonDoResultado("restaurar", status, json, texto.str(), erro.str()), saida);
     return status;
 }

@@ -24,7 +24,7 @@ int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
 // products, --planilha writes them to a workbook in the documents folder
 // (no viewer is opened) and prints its path. Exit status: 0 done, 1 nothing changed (refused or failed), 2
 // wrong arguments, 3 the store restored but the journal not marked. --json
-// after the rest: one JSON object on standard output instead (USaidaJson.h).
+// among them: one JSON object on standard output instead (USaidaJson.h).
 int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros);
 
 // --apagar: the clearing of the window's F3, from the terminal. Alone it

@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(primeira["produtos"].toInt(), 14);
         QCOMPARE(primeira["lojas_leram"].toString(), QString("*"));
         QCOMPARE(primeira["banco"].toString(), QString("loja"));
-        const QJsonObject m = Executar({"--restaurar", "1", "--mostrar", "--json"}).Json();
+        const QJsonObject m = Executar({"--restaurar", "1", "--json", "--mostrar"}).Json();
         QCOMPARE(m["status"].toInt(), 0);
         QCOMPARE(m["limpeza"]["numero"].toInt(), 1);
         const QJsonArray produtos = m["produtos"].toArray();
