@@ -6,6 +6,7 @@
 // clearing against that same client pair, and against the client sending the
 // restore's own statements. The messages are put back after
 // every run, outside the timing.
+#include <malloc.h>
 #include <mysql.h>
 #include <unistd.h>
 
@@ -288,7 +289,7 @@ void RunTerminalClearing(const BenchContext& bench) {
         listed = static_cast<size_t>(list.Query().RecordCount());
     }
     const std::vector<std::string> terminal = {folders.Program(), "--apagar", "--sim", "--pasta", folders.Workbooks()};
-    double peak = 0;
+    double peak = 0, windowPeak = 0;
     const std::vector<Side> sides = {
         {"program",
          [&] {
@@ -301,6 +302,8 @@ void RunTerminalClearing(const BenchContext& bench) {
         {"the window's F3, export, journal, UPDATE and the list again",
          [&] {
              LoadedList list(bench.Connection, bench.Grid);
+             malloc_trim(0);
+             ResetPeakResident();
              const Stopwatch watch;
              ApagarMensagensDaLista(bench.Connection, list.Query(), [&] {
                  const Variant excel = CreateExcelApplicationKeepingFilesIn(folders.Workbooks());
@@ -309,6 +312,7 @@ void RunTerminalClearing(const BenchContext& bench) {
              });
              const auto again = AbrirListaProdutos(bench.Connection);
              const double seconds = watch.Seconds();
+             windowPeak = PeakResidentMegabytes();
              CheckCleared(*admin, listed);
              return seconds;
          }},
@@ -320,4 +324,6 @@ void RunTerminalClearing(const BenchContext& bench) {
     Report(bench.Figure("terminal clearing"), bench.Options.Products, sides,
            Alternate(bench.Options.Runs, sides, between));
     ReportValue("memory, --apagar --sim", bench.Options.Products, "program", peak, "MB");
+    ReportValue("memory, --apagar --sim", bench.Options.Products, "the window's F3 (this process, its widgets)",
+                windowPeak, "MB");
 }
