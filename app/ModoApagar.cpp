@@ -92,10 +92,10 @@ void RelatarLoja(TRelato& relato, TMyConnection& conexao) {
 }
 
 // The same checks as --verificar; an error there would stop the clearing
-// part way, so nothing starts.
+// part way, so nothing starts. The list is not counted: it is loaded next.
 bool Conferir(TRelato& relato, std::ostream* progresso) {
     const TEtapaNoTerminal etapa(progresso, "Conferindo as configurações e o servidor");
-    const std::vector<TAchado> achados = TVerificacao::Executar();
+    const std::vector<TAchado> achados = TVerificacao::Executar({}, false);
     relato.Valor("achados", JsonDosAchados(achados));
     if (TVerificacao::PodeTrabalhar(achados)) return true;
     for (const TAchado& a : achados)

@@ -297,14 +297,16 @@ void RunTerminalClearing(const BenchContext& bench) {
              CheckCleared(*admin, listed);
              return seconds;
          }},
-        // From "Sim" on, with the list loaded before: the workbook written
-        // (kept, not shown), the journalled clearing, the list loaded again.
-        {"the window's F3, export, journal, UPDATE and the list again",
+        // What the clerk waits for in the window, from the list's load on:
+        // the list, then from "Sim" on the workbook written (kept, not
+        // shown), the journalled clearing and the list loaded again. The
+        // terminal loads the same list before it clears.
+        {"the window's list and F3: export, journal, UPDATE, the list again",
          [&] {
-             LoadedList list(bench.Connection, bench.Grid);
              malloc_trim(0);
              ResetPeakResident();
              const Stopwatch watch;
+             LoadedList list(bench.Connection, bench.Grid);
              ApagarMensagensDaLista(bench.Connection, list.Query(), [&] {
                  const Variant excel = CreateExcelApplicationKeepingFilesIn(folders.Workbooks());
                  ExportarParaExcelEm(excel, ColunasDaListaDeProdutos(), list.Query());

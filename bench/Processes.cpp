@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -34,9 +34,9 @@ void Check(int rc, const std::string& what) {
     if (rc != 0) throw Exception("cannot start " + what + ": " + std::strerror(rc));
 }
 
-int WaitFor(pid_t pid, rusage* usage = nullptr) {
+int WaitFor(pid_t pid) {
     int status = 0;
-    while (wait4(pid, &status, 0, usage) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -59,11 +59,17 @@ double TimeProcess(const std::vector<std::string>& argv, const std::string& inpu
     Check(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0), argv[0]);
     const Stopwatch watch;
     const pid_t pid = Spawn(argv, actions);
-    rusage usage{};
-    const int status = WaitFor(pid, &usage);
+    // The child's own VmHWM, read while it runs: its maxrss at the end
+    // would also count this process's memory, which it shared until exec.
+    while (peakMegabytes) {
+        siginfo_t ended{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0) break;
+        *peakMegabytes = std::max(*peakMegabytes, PeakResidentMegabytes(std::to_string(pid)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int status = WaitFor(pid);
     const double seconds = watch.Seconds();
     if (status != 0) throw Exception(argv[0] + " ended with status " + std::to_string(status));
-    if (peakMegabytes) *peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes
     return seconds;
 }
 

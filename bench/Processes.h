@@ -12,8 +12,8 @@
 // Runs the command to its end, standard input from inputPath (/dev/null
 // when empty), standard output thrown away. Returns the seconds from start
 // to end; raises Exception when it fails or exits with a non-zero status.
-// peakMegabytes, when given, receives the process's peak resident memory
-// (its maxrss, in megabytes of 2^20 bytes).
+// peakMegabytes, when given, is raised to the process's peak resident
+// memory (VmHWM, read every 5 ms while it runs), in megabytes of 2^20 bytes.
 double TimeProcess(const std::vector<std::string>& argv, const std::string& inputPath = {},
                    double* peakMegabytes = nullptr);
 

@@ -292,7 +292,7 @@ void VerificarDiario(TColetor& c) {
 
 }  // namespace
 
-std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAchado&)>& aoAchar) {
+std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAchado&)>& aoAchar, bool contarLista) {
     TColetor c(aoAchar);
     Protegido(c, "arquivos de configuração", [&] { VerificarArquivos(c); });
     Protegido(c, "configuração da conexão", [&] { VerificarConfiguracao(c); });
@@ -303,7 +303,7 @@ std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAcha
     if (conexao) {
         Protegido(c, "índice de vexo_pbm_prod", [&] { VerificarIndice(c, *conexao); });
         Protegido(c, "tabelas sem transações", [&] { VerificarTransacoes(c, *conexao); });
-        Protegido(c, "contagem da lista", [&] { ContarLista(c, *conexao); });
+        if (contarLista) Protegido(c, "contagem da lista", [&] { ContarLista(c, *conexao); });
     } else {
         c.Erro("sem conexão: o índice de vexo_pbm_prod e a lista não foram verificados");
     }
