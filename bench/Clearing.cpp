@@ -252,7 +252,10 @@ public:
         for (const std::string& dir : {program_, data_, workbooks_})
             if (!QDir().mkpath(QString::fromStdString(dir))) throw Exception("cannot make " + dir);
         const std::string copy = Program();
-        std::filesystem::copy_file(AMV_BENCH_PROGRAM, copy, std::filesystem::copy_options::overwrite_existing);
+        // A copy of an earlier figure (another label) is replaced, not written over.
+        std::filesystem::remove(copy);
+        std::filesystem::copy_file(AMV_BENCH_PROGRAM, copy);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
         WriteBenchSettings(program_, bench.Db, "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=11\r\n");
         SetExecutableDirOverride(program_);
         CreateBenchUser(bench.Db);
