@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <ostream>
+#include <sstream>
 
 #include "app/ModosLinhaDeComando.h"
 #include "app/UPlanilhaDaLimpeza.h"
+#include "app/USaidaJson.h"
 #include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
 #include "data/URestaurarLimpeza.h"
@@ -51,9 +54,11 @@ std::map<int64_t, std::string> Conferir(TJornalLimpezas& jornal, const std::vect
     return reais;
 }
 
-void Listar(std::ostream& saida) {
+void Listar(std::ostream& saida, QJsonObject& json) {
     const std::string caminho = TJornalLimpezas::CaminhoPadrao();
     saida << "Diário de limpezas: " << caminho << "\n";
+    json.insert(QStringLiteral("diario"), JsonTexto(caminho));
+    json.insert(QStringLiteral("limpezas"), QJsonArray());
     const auto jornal = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Ler, caminho);
     std::vector<TLimpeza> limpezas = jornal ? jornal->Listar() : std::vector<TLimpeza>{};
     if (limpezas.empty()) {
@@ -61,6 +66,12 @@ void Listar(std::ostream& saida) {
         return;
     }
     const std::map<int64_t, std::string> reais = Conferir(*jornal, limpezas, saida);
+    QJsonArray lista;
+    for (const TLimpeza& l : limpezas) {
+        const auto real = reais.find(l.Numero);
+        lista.append(JsonDaLimpeza(l, real == reais.end() ? std::nullopt : std::optional(real->second)));
+    }
+    json.insert(QStringLiteral("limpezas"), lista);
     saida << "Número  Data e hora          Usuário     Banco                          Loja  Produtos  Estado\n";
     for (const TLimpeza& l : limpezas) {
         char numero[32], produtos[32];
@@ -84,7 +95,8 @@ void ImprimirProdutos(const std::vector<TProdutoLimpo>& produtos, std::ostream& 
 
 // The copy of clearing N, printed (--mostrar) and/or written to a workbook
 // (--planilha); the journal only read.
-int Mostrar(TJornalLimpezas& jornal, const TPedido& pedido, std::ostream& saida, std::ostream& erros) {
+int Mostrar(TJornalLimpezas& jornal, const TPedido& pedido, std::ostream& saida, std::ostream& erros,
+            QJsonObject& json) {
     const int64_t numero = pedido.Numero;
     const std::optional<TLimpeza> limpeza = jornal.Limpeza(numero);
     if (!limpeza) {
@@ -94,7 +106,13 @@ int Mostrar(TJornalLimpezas& jornal, const TPedido& pedido, std::ostream& saida,
     saida << "Limpeza " << numero << " (" << limpeza->Momento << ", " << limpeza->Usuario << ", " << limpeza->Banco
           << "@" << limpeza->Servidor << ", " << limpeza->Estado << "): " << limpeza->Produtos << " produto(s)\n";
     const std::vector<TProdutoLimpo> produtos = jornal.Produtos(numero);
-    if (pedido.Mostrar) ImprimirProdutos(produtos, saida);
+    json.insert(QStringLiteral("limpeza"), JsonDaLimpeza(*limpeza));
+    if (pedido.Mostrar) {
+        ImprimirProdutos(produtos, saida);
+        QJsonArray lista;
+        for (const TProdutoLimpo& p : produtos) lista.append(JsonDoProduto(p));
+        json.insert(QStringLiteral("produtos"), lista);
+    }
     if (!pedido.Planilha) return kFeito;
     if (produtos.empty()) {
         erros << "A limpeza " << numero << " não guardou nenhum produto: nenhuma planilha foi gravada.\n";
@@ -110,14 +128,19 @@ int Mostrar(TJornalLimpezas& jornal, const TPedido& pedido, std::ostream& saida,
         return kNadaMudou;
     }
     saida << "Planilha gravada: " << arquivo << "\n";
+    json.insert(QStringLiteral("planilha"), JsonTexto(arquivo));
     return kFeito;
 }
 
-int Restaurar(TJornalLimpezas& jornal, const TPedido& pedido, std::ostream& saida, std::ostream& erros) {
+int Restaurar(TJornalLimpezas& jornal, const TPedido& pedido, std::ostream& saida, std::ostream& erros,
+              QJsonObject& json) {
     const auto conexao = TDao::CriarConexao("ip");
     const TResultadoRestauracao r = RestaurarLimpeza(*conexao, jornal, pedido.Numero, pedido.DeNovo);
     saida << ResumoDaRestauracao(pedido.Numero, r) << "\n";
+    json.insert(QStringLiteral("restauracao"), JsonDaRestauracao(r));
+    json.insert(QStringLiteral("resumo"), JsonTexto(ResumoDaRestauracao(pedido.Numero, r)));
     if (r.AvisoDaMarca.empty()) return kFeito;
+    json.insert(QStringLiteral("aviso"), JsonTexto(r.AvisoDaMarca));
     erros << "Aviso: " << r.AvisoDaMarca << "\n";
     return kSemMarca;
 }
@@ -154,9 +177,7 @@ std::string ProblemaDoPedido(const ArgumentosModo& argumentos, TPedido& pedido) 
     return {};
 }
 
-}  // namespace
-
-int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros) {
+int Executar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros, QJsonObject& json) {
     TPedido pedido;
     if (const std::string problema = ProblemaDoPedido(argumentos, pedido); !problema.empty()) {
         erros << problema << "\n"
@@ -166,9 +187,10 @@ int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
     }
     try {
         if (pedido.Numero == 0) {
-            Listar(saida);
+            Listar(saida, json);
             return kFeito;
         }
+        json.insert(QStringLiteral("numero"), static_cast<qint64>(pedido.Numero));
         const std::string caminho = TJornalLimpezas::CaminhoPadrao();
         const bool somenteLer = pedido.Mostrar || pedido.Planilha;
         const auto jornal = TJornalLimpezas::Abrir(
@@ -178,15 +200,30 @@ int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
                   << " por este programa. Nada foi alterado.\n";
             return kNadaMudou;
         }
-        if (somenteLer) return Mostrar(*jornal, pedido, saida, erros);
+        if (somenteLer) return Mostrar(*jornal, pedido, saida, erros, json);
         if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty())
             erros << "Aviso: " << aviso << "\n";
-        return Restaurar(*jornal, pedido, saida, erros);
+        return Restaurar(*jornal, pedido, saida, erros, json);
     } catch (const ERestauracaoEmParte& erro) {
-        erros << erro.what() << "\n";
+        erros << erro.what() << "
+";
         return kEmParte;
     } catch (const std::exception& erro) {
         erros << erro.what() << "\n";
         return kNadaMudou;
     }
+}
+
+}  // namespace
+
+int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros) {
+    QJsonObject json;
+    ArgumentosModo resto = argumentos;
+    const auto opcaoJson = std::find(resto.begin(), resto.end(), "--json");
+    if (opcaoJson == resto.end()) return Executar(argumentos, saida, erros, json);
+    resto.erase(opcaoJson);
+    std::ostringstream texto, erro;
+    const int status = Executar(resto, texto, erro, json);
+    ImprimirJson(JsonDoResultado("restaurar", status, json, texto.str(), erro.str()), saida);
+    return status;
 }

@@ -1,6 +1,7 @@
 #include <ostream>
 
 #include "app/ModosLinhaDeComando.h"
+#include "app/USaidaJson.h"
 #include "data/UVerificacao.h"
 
 namespace {
@@ -30,14 +31,19 @@ void Imprimir(const TAchado& achado, std::ostream& saida) {
 }  // namespace
 
 int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros) {
-    if (!argumentos.empty()) {
-        erros << "--verificar não recebe argumentos (veio \"" << argumentos.front() << "\").\n";
+    const bool json = argumentos == ArgumentosModo{"--json"};
+    if (!argumentos.empty() && !json) {
+        erros << "--verificar não recebe argumentos além de --json (veio \"" << argumentos.front() << "\").\n";
         return 2;
     }
-    const std::vector<TAchado> achados = TVerificacao::Executar(
-        [&saida](const TAchado& achado) { Imprimir(achado, saida); });
+    const std::vector<TAchado> achados = TVerificacao::Executar([&](const TAchado& achado) {
+        if (!json) Imprimir(achado, saida);
+    });
     const bool pode = TVerificacao::PodeTrabalhar(achados);
-    saida << (pode ? "O programa pode trabalhar com estas configurações.\n"
-                   : "O programa NÃO pode trabalhar com estas configurações: veja as linhas ERRO acima.\n");
-    return pode ? 0 : 1;
+    const char* conclusao = pode ? "O programa pode trabalhar com estas configurações."
+                                 : "O programa NÃO pode trabalhar com estas configurações: veja as linhas ERRO acima.";
+    const int status = pode ? 0 : 1;
+    if (json) ImprimirJson(JsonDaVerificacao(achados, pode, conclusao, status), saida);
+    else saida << conclusao << "\n";
+    return status;
 }

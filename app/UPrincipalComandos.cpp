@@ -9,12 +9,10 @@
 #include <optional>
 
 #include "app/UExportarGrade.h"
+#include "app/ULimpezaDaLista.h"
 #include "app/UPrincipal.h"
 #include "app/URestaurar.h"
 #include "common/util.h"
-#include "data/UConfigSistemaQEL.h"
-#include "data/UJornalLimpezas.h"
-#include "data/ULimpezaMensagens.h"
 #include "platform/db/DataSetGuards.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/DBGrid.h"
@@ -103,23 +101,20 @@ bool TFPrincipal::ApagarMensagens() {
     btnApagarMensagem->setEnabled(false);
     btnRestaurarLimpeza->setEnabled(false);  // no restore in the middle of a clearing
     Screen::SetCursor(crHourGlass);
-    if (!ExportarGrade()) {
+    std::optional<TResultadoLimpeza> limpeza;
+    try {
+        limpeza = ApagarMensagensDaLista(*FConexao, lista, [this] { return ExportarGrade(); });
+    } catch (const EFalhaAoApagar& erro) {
+        MensagemErro("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: " + erro.Message);
+        return false;
+    }
+    if (!limpeza) {
         MensagemInformacao("A exportação falhou: nenhuma mensagem foi apagada.");
         return false;
     }
-    const std::string lojasLeram = TConfigSistemaQEL::LojasLeram();
-    try {
-        const std::vector<int64_t> ids = IdsDaLista(lista);
-        const auto jornal = AbrirJornalDaLimpeza();
-        const TResultadoLimpeza limpeza = ApagarMensagensComCopia(*FConexao, *jornal, ids, lojasLeram);
-        if (limpeza.Mantidos.empty()) MensagemInformacao(ResumoDaLimpeza(limpeza));
-        else MensagemAviso(ResumoDaLimpeza(limpeza));  // some still carry a message: the clerk must see it
-        if (!limpeza.AvisoDaMarca.empty()) AvisarLimpezaNaoMarcada(limpeza);
-    } catch (const std::exception& erro) {
-        MensagemErro(std::string("Houve uma falha ao tentar apagar as mensagens.\r\nMensagem original: ") +
-                     erro.what());
-        return false;
-    }
+    if (limpeza->Mantidos.empty()) MensagemInformacao(ResumoDaLimpeza(*limpeza));
+    else MensagemAviso(ResumoDaLimpeza(*limpeza));  // some still carry a message: the clerk must see it
+    if (!limpeza->AvisoDaMarca.empty()) AvisarLimpezaNaoMarcada(*limpeza);
     return true;
 }
 

@@ -28,13 +28,14 @@ int ModoAjuda(const ArgumentosModo&, std::ostream& saida, std::ostream&);
 
 // Every command-line mode; without an argument the program opens its window.
 constexpr ModoNomeado MODOS[] = {
-    {"--version", ModoVersao}, {"--verificar", ModoVerificar}, {"--restaurar", ModoRestaurar}, {"--help", ModoAjuda},
-    {"-h", ModoAjuda},         {"--ajuda", ModoAjuda},
+    {"--version", ModoVersao}, {"--verificar", ModoVerificar}, {"--restaurar", ModoRestaurar},
+    {"--apagar", ModoApagar},  {"--help", ModoAjuda},          {"-h", ModoAjuda},
+    {"--ajuda", ModoAjuda},
 };
 
 void ImprimirUso(std::ostream& saida) {
     saida << "Uso: apagar-mensagem-venda [--verificar | --restaurar [N [--de-novo | --mostrar | --planilha]] |"
-             " --version | --help]\n"
+             " --apagar [--sim] [--pasta PASTA] | --version | --help] [--json]\n"
              "\n"
              "Sem opção, abre a janela de " AMV_APPLICATION_TITLE
              " (precisa da área de trabalho gráfica).\n"
@@ -47,6 +48,12 @@ void ImprimirUso(std::ostream& saida) {
              "  --restaurar N --planilha grava o que a limpeza N apagou numa planilha .xlsx na pasta\n"
              "                         \"Apagar Mensagem na Venda\" dos documentos, sem abrir janela, e\n"
              "                         mostra o caminho dela (pode vir junto com --mostrar)\n"
+             "  --apagar               confere a loja e mostra o que a limpeza apagaria, sem alterar nada\n"
+             "  --apagar --sim         faz a limpeza da tecla F3: grava a planilha na pasta \"Apagar Mensagem\n"
+             "                         na Venda\" dos documentos (ou em --pasta PASTA), guarda a cópia no\n"
+             "                         diário e apaga as mensagens\n"
+             "  --json                 depois de --verificar, --restaurar ou --apagar: um objeto JSON na\n"
+             "                         saída, em vez das linhas (as chaves estão em man apagar-mensagem-venda)\n"
              "  --version              mostra a versão do programa\n"
              "  --help, -h, --ajuda    mostra esta ajuda\n"
              "\n"
@@ -136,7 +143,7 @@ int SemTela() {
         " precisa da área de trabalho gráfica para abrir a janela, e não há "
         "nenhuma aqui (nem DISPLAY nem WAYLAND_DISPLAY estão definidos).\n"
         "Abra o programa na área de trabalho da máquina, ou use no terminal um dos comandos que não "
-        "abrem janela: --verificar, --restaurar, --version, --help.\n";
+        "abrem janela: --verificar, --restaurar, --apagar, --version, --help.\n";
     return 1;
 }
 

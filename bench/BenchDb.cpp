@@ -3,6 +3,8 @@
 #include <fstream>
 #include <map>
 
+#include <mysql.h>
+
 #include "data/UDao.h"
 
 namespace {
@@ -69,4 +71,25 @@ std::vector<std::string> ClientCommand(const DbSettings& db) {
             "--default-character-set=utf8mb4",
             "--connect-timeout=10",
             "--database=" + db.Database};
+}
+
+namespace {
+const char* const BenchUser = "amv_bench";
+}  // namespace
+
+void WriteBenchSettings(const std::string& dir, const DbSettings& db, const std::string& extra) {
+    std::ofstream ini(dir + "/sistema_qel.ini", std::ios::binary);
+    ini << "[ip]\r\nlocal=" << db.Server() << "\r\ndatabase=" << db.Database << "\r\nusuario=" << BenchUser << "\r\n"
+        << extra;
+    if (!ini.flush()) throw Exception("cannot write " + dir + "/sistema_qel.ini");
+}
+
+void CreateBenchUser(const DbSettings& db) {
+    const std::string password = TDao::LerConfiguracao("ip").Senha;
+    const auto admin = AdminConnection(db);
+    std::string quoted(password.size() * 2 + 1, '\0');
+    quoted.resize(mysql_real_escape_string(admin->Handle(), quoted.data(), password.data(), password.size()));
+    const std::string user = std::string("'") + BenchUser + "'@'" + db.Host + "'";
+    TDao::ExecutarComando(*admin, "CREATE OR REPLACE USER " + user + " IDENTIFIED BY '" + quoted + "'");
+    TDao::ExecutarComando(*admin, "GRANT SELECT, UPDATE ON " + db.Database + ".* TO " + user);
 }

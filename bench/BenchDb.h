@@ -33,3 +33,11 @@ std::unique_ptr<TMyConnection> AdminConnection(const DbSettings& db);
 // endpoint and character set as the program; the statement follows, or
 // comes on standard input.
 std::vector<std::string> ClientCommand(const DbSettings& db);
+
+// sistema_qel.ini in dir for the benchmark's store user: section [ip]
+// without "senha" (the deployment's default password), then extra.
+void WriteBenchSettings(const std::string& dir, const DbSettings& db, const std::string& extra = {});
+// That user, with the password the settings without "senha" give (read
+// from the sistema_qel.ini of the executable's folder) and only SELECT and
+// UPDATE on the store's database, as a store's account has.
+void CreateBenchUser(const DbSettings& db);

@@ -1,19 +1,31 @@
 // Clearing: the program's prepared UPDATE of every listed product, against
 // the same UPDATE sent with mariadb_stmt_execute_direct and against the
-// mariadb client running it; the clearing with its journal against the
+// mariadb client running it; the terminal's "--apagar --sim" against the
+// window's F3 after its question; the clearing with its journal against the
 // client running the same SELECT ... FOR UPDATE and UPDATE; the restore of a
 // clearing against that same client pair, and against the client sending the
 // restore's own statements. The messages are put back after
 // every run, outside the timing.
+#include <malloc.h>
 #include <mysql.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include <QDir>
+#include <QFile>
+#include <filesystem>
+
+#include "app/UColunasExportadas.h"
+#include "app/UExportarExcel.h"
+#include "app/ULimpezaDaLista.h"
 #include "bench/Figures.h"
 #include "bench/Processes.h"
 #include "bench/Timing.h"
 #include "data/UDao.h"
+#include "data/UListaProdutos.h"
+#include "platform/automation/excel/ExcelApplication.h"
+#include "platform/sys/System.h"
 #include "data/UJornalLimpezas.h"
 #include "data/ULimpezaMensagens.h"
 #include "data/URestaurarLimpeza.h"
@@ -223,4 +235,100 @@ void RunClearing(const BenchContext& bench) {
          }},
     };
     Report(bench.Figure("restore"), bench.Options.Products, restore, Alternate(bench.Options.Runs, restore, between));
+}
+
+namespace {
+
+// The terminal's clearing and the window's F3 share the settings (store code
+// "B", the one CheckCleared looks for), the journal's folder and the
+// workbooks' folder.
+class ClearingFolders {
+public:
+    explicit ClearingFolders(const BenchContext& bench)
+        : program_(bench.WorkFile("terminal")),
+          data_(bench.WorkFile("terminal-data")),
+          workbooks_(bench.WorkFile("terminal-workbooks")),
+          oldData_(qgetenv("XDG_DATA_HOME")) {
+        for (const std::string& dir : {program_, data_, workbooks_})
+            if (!QDir().mkpath(QString::fromStdString(dir))) throw Exception("cannot make " + dir);
+        const std::string copy = Program();
+        // A copy of an earlier figure (another label) is replaced, not written over.
+        std::filesystem::remove(copy);
+        std::filesystem::copy_file(AMV_BENCH_PROGRAM, copy);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
+        WriteBenchSettings(program_, bench.Db, "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=11\r\n");
+        SetExecutableDirOverride(program_);
+        CreateBenchUser(bench.Db);
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data_));
+    }
+    ~ClearingFolders() {
+        SetExecutableDirOverride("");
+        qputenv("XDG_DATA_HOME", oldData_);
+    }
+    std::string Program() const { return program_ + "/apagar-mensagem-venda"; }
+    const std::string& Workbooks() const { return workbooks_; }
+    // What a run leaves: its journal and its workbook.
+    void Empty() const {
+        for (const std::string& dir : {data_, workbooks_}) {
+            QDir(QString::fromStdString(dir)).removeRecursively();
+            QDir().mkpath(QString::fromStdString(dir));
+        }
+    }
+
+private:
+    std::string program_, data_, workbooks_;
+    QByteArray oldData_;
+};
+
+}  // namespace
+
+void RunTerminalClearing(const BenchContext& bench) {
+    const ClearingFolders folders(bench);
+    const auto admin = AdminConnection(bench.Db);
+    SavedMessages messages(*admin);
+    size_t listed = 0;
+    {
+        LoadedList list(bench.Connection, bench.Grid);
+        listed = static_cast<size_t>(list.Query().RecordCount());
+    }
+    const std::vector<std::string> terminal = {folders.Program(), "--apagar", "--sim", "--pasta", folders.Workbooks()};
+    double peak = 0, windowPeak = 0;
+    const std::vector<Side> sides = {
+        {"program",
+         [&] {
+             const double seconds = TimeProcess(terminal, {}, &peak);
+             CheckCleared(*admin, listed);
+             return seconds;
+         }},
+        // What the clerk waits for in the window, from the list's load on:
+        // the list, then from "Sim" on the workbook written (kept, not
+        // shown), the journalled clearing and the list loaded again. The
+        // terminal loads the same list before it clears.
+        {"the window's list and F3: export, journal, UPDATE, the list again",
+         [&] {
+             malloc_trim(0);
+             ResetPeakResident();
+             const Stopwatch watch;
+             LoadedList list(bench.Connection, bench.Grid);
+             ApagarMensagensDaLista(bench.Connection, list.Query(), [&] {
+                 const Variant excel = CreateExcelApplicationKeepingFilesIn(folders.Workbooks());
+                 ExportarParaExcelEm(excel, ColunasDaListaDeProdutos(), list.Query());
+                 return true;
+             });
+             const auto again = AbrirListaProdutos(bench.Connection);
+             const double seconds = watch.Seconds();
+             windowPeak = PeakResidentMegabytes();
+             CheckCleared(*admin, listed);
+             return seconds;
+         }},
+    };
+    const auto between = [&] {
+        messages.Restore();
+        folders.Empty();
+    };
+    Report(bench.Figure("terminal clearing"), bench.Options.Products, sides,
+           Alternate(bench.Options.Runs, sides, between));
+    ReportValue("memory, --apagar --sim", bench.Options.Products, "program", peak, "MB");
+    ReportValue("memory, --apagar --sim", bench.Options.Products, "the window's F3 (this process, its widgets)",
+                windowPeak, "MB");
 }

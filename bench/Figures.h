@@ -49,6 +49,9 @@ void RunListing(const BenchContext& bench);
 void RunExcelExport(const BenchContext& bench);
 void RunOfficeExport(const BenchContext& bench);
 void RunClearing(const BenchContext& bench);
+// "apagar-mensagem-venda --apagar --sim", a process of its own, against the
+// window's F3 after the question; and that process's peak memory.
+void RunTerminalClearing(const BenchContext& bench);
 
 // Peak resident memory of the main window with the list loaded, then during
 // each export of it; a process of its own. Returns the exit status.

@@ -37,33 +37,13 @@
 
 namespace {
 
-const char* const BenchUser = "amv_bench";
-
-void WriteSettings(const std::string& dir, const DbSettings& db) {
-    std::ofstream ini(dir + "/sistema_qel.ini", std::ios::binary);
-    ini << "[ip]\r\nlocal=" << db.Server() << "\r\ndatabase=" << db.Database << "\r\nusuario=" << BenchUser << "\r\n";
-    if (!ini.flush()) throw Exception("cannot write " + dir + "/sistema_qel.ini");
-}
-
-// The settings file has no "senha": the program logs in with the
-// deployment's default password, which this user is given.
-void CreateBenchUser(const DbSettings& db) {
-    const std::string password = TDao::LerConfiguracao("ip").Senha;
-    const auto admin = AdminConnection(db);
-    std::string quoted(password.size() * 2 + 1, '\0');
-    quoted.resize(mysql_real_escape_string(admin->Handle(), quoted.data(), password.data(), password.size()));
-    const std::string user = std::string("'") + BenchUser + "'@'" + db.Host + "'";
-    TDao::ExecutarComando(*admin, "CREATE OR REPLACE USER " + user + " IDENTIFIED BY '" + quoted + "'");
-    TDao::ExecutarComando(*admin, "GRANT SELECT, UPDATE ON " + db.Database + ".* TO " + user);
-}
-
 // sistema_qel.ini for the window, in a folder that stands for the
 // executable's; returns that folder.
 std::string PrepareStartUp(const BenchOptions& options, const std::string& name) {
     const DbSettings db = ReadEnvFile(options.EnvFile);
     const std::string dir = options.WorkDir + "/" + name;
     if (!QDir().mkpath(QString::fromStdString(dir))) throw Exception("cannot make " + dir);
-    WriteSettings(dir, db);
+    WriteBenchSettings(dir, db);
     SetExecutableDirOverride(dir);
     CreateBenchUser(db);
     return dir;

@@ -12,13 +12,13 @@ const char* const Usage =
     "       amv-bench memory --env FILE --work DIR --products N\n"
     "       amv-bench window --env FILE --work DIR --products N\n"
     "       amv-bench closing --env FILE --work DIR --products N\n"
-    "figures: listing, excel, office, clearing";
+    "figures: listing, excel, office, clearing, terminal (the terminal's clearing alone; clearing runs it too)";
 
 std::set<std::string> SplitFigures(const std::string& list) {
     std::set<std::string> figures;
     std::stringstream stream(list);
     for (std::string name; std::getline(stream, name, ',');) {
-        if (name != "listing" && name != "excel" && name != "office" && name != "clearing")
+        if (name != "listing" && name != "excel" && name != "office" && name != "clearing" && name != "terminal")
             throw Exception("unknown figure \"" + name + "\"\n" + Usage);
         figures.insert(name);
     }

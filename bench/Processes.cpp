@@ -7,6 +7,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -49,7 +50,7 @@ pid_t Spawn(std::vector<std::string> args, posix_spawn_file_actions_t& actions) 
 
 }  // namespace
 
-double TimeProcess(const std::vector<std::string>& argv, const std::string& inputPath) {
+double TimeProcess(const std::vector<std::string>& argv, const std::string& inputPath, double* peakMegabytes) {
     posix_spawn_file_actions_t actions;
     Check(posix_spawn_file_actions_init(&actions), argv[0]);
     ScopeGuard release([&] { posix_spawn_file_actions_destroy(&actions); });
@@ -58,6 +59,14 @@ double TimeProcess(const std::vector<std::string>& argv, const std::string& inpu
     Check(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0), argv[0]);
     const Stopwatch watch;
     const pid_t pid = Spawn(argv, actions);
+    // The child's own VmHWM, read while it runs: its maxrss at the end
+    // would also count this process's memory, which it shared until exec.
+    while (peakMegabytes) {
+        siginfo_t ended{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0) break;
+        *peakMegabytes = std::max(*peakMegabytes, PeakResidentMegabytes(std::to_string(pid)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     const int status = WaitFor(pid);
     const double seconds = watch.Seconds();
     if (status != 0) throw Exception(argv[0] + " ended with status " + std::to_string(status));

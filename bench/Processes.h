@@ -12,7 +12,10 @@
 // Runs the command to its end, standard input from inputPath (/dev/null
 // when empty), standard output thrown away. Returns the seconds from start
 // to end; raises Exception when it fails or exits with a non-zero status.
-double TimeProcess(const std::vector<std::string>& argv, const std::string& inputPath = {});
+// peakMegabytes, when given, is raised to the process's peak resident
+// memory (VmHWM, read every 5 ms while it runs), in megabytes of 2^20 bytes.
+double TimeProcess(const std::vector<std::string>& argv, const std::string& inputPath = {},
+                   double* peakMegabytes = nullptr);
 
 // The office the provider started, ended by its process id (and its group:
 // soffice.bin is a child of the launcher). Nothing when office is 0.

@@ -21,6 +21,7 @@ int RunFigures(const BenchOptions& options) {
     if (options.Figures.count("excel")) RunExcelExport(bench);
     if (options.Figures.count("office")) RunOfficeExport(bench);
     if (options.Figures.count("clearing")) RunClearing(bench);
+    if (options.Figures.count("clearing") || options.Figures.count("terminal")) RunTerminalClearing(bench);
     return 0;
 }
 

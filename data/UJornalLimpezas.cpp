@@ -294,6 +294,34 @@ std::unique_ptr<TJornalLimpezas> TJornalLimpezas::Abrir(TModo modo, const std::s
     return std::unique_ptr<TJornalLimpezas>(new TJornalLimpezas(caminho, modo));
 }
 
+std::string TJornalLimpezas::ProblemaParaGravar(const std::string& caminho) {
+    try {
+        const std::filesystem::path pasta = std::filesystem::path(caminho).parent_path();
+        std::filesystem::path existente = pasta;
+        struct stat st {};
+        while (lstat(existente.c_str(), &st) != 0) {
+            if (errno != ENOENT || existente == existente.parent_path())
+                Recusar(caminho, "a pasta " + existente.string() + ": " + Erro());
+            existente = existente.parent_path();
+        }
+        if (existente != pasta) {
+            // The clearing makes the user's folder; the package makes the computer's.
+            if (DoSistema(caminho)) Recusar(caminho, "a pasta " + pasta.string() + " não existe. Reinstale o pacote.");
+            if (stat(existente.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+                Recusar(caminho, existente.string() + " não é uma pasta.");
+        } else if (Abrir(TModo::Ler, caminho) && access(caminho.c_str(), R_OK | W_OK) != 0) {
+            Recusar(caminho, Erro() + ". " + Conselho(SQLITE_READONLY, caminho));
+        }
+        // SQLite writes its rollback file beside the journal.
+        if (access(existente.c_str(), W_OK | X_OK) != 0)
+            Recusar(caminho,
+                    "a pasta " + existente.string() + ": " + Erro() + ". " + Conselho(SQLITE_READONLY, caminho));
+        return {};
+    } catch (const EJornalLimpezas& erro) {
+        return erro.Message;
+    }
+}
+
 TJornalLimpezas::TJornalLimpezas(const std::string& caminho) : TJornalLimpezas(caminho, TModo::Gravar) {}
 
 TJornalLimpezas::TJornalLimpezas(const std::string& caminho, TModo modo) : caminho_(caminho) {

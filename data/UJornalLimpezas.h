@@ -83,6 +83,14 @@ public:
     // limpezas.sqlite in LocalDoDiario(ExecutableDir()).
     static std::string CaminhoPadrao();
 
+    // Whether a clearing could keep its copy in the journal at caminho,
+    // found without creating or changing anything: the folder and the file
+    // as Abrir wants them (a folder still missing: the nearest one that is
+    // there), the file a journal this program reads, and both writable by
+    // this user. Empty when it could; otherwise what stands in the way, as
+    // the clearing would say it.
+    static std::string ProblemaParaGravar(const std::string& caminho = CaminhoPadrao());
+
     // The journal, or nullptr when the modes Usar and Ler find no file.
     // The folder must be a real folder (not a link) of the user, or the
     // computer's folder of root; the file is never opened through a link.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "data/UDao.h"
 #include "data/UFalhaConexao.h"
 #include "data/UIdentificacaoServidorClass.h"
+#include "data/UJornalLimpezas.h"
 #include "data/UListaProdutos.h"
 #include "data/UServidorDaLoja.h"
 #include "data/USituacaoArquivo.h"
@@ -356,9 +358,19 @@ void VerificarTransacoes(TColetor& c, TMyConnection& conexao) {
             " aplicada só em parte, mas o diário guarda a cópia antes, e --restaurar a devolve");
 }
 
+// Where a clearing keeps its copy, and whether it could keep it now: the
+// clearing refuses to start without it.
+void VerificarDiario(TColetor& c) {
+    const std::string caminho = TJornalLimpezas::CaminhoPadrao();
+    if (const std::string problema = TJornalLimpezas::ProblemaParaGravar(caminho); !problema.empty())
+        return c.Erro(problema + "\nSem o diário nenhuma mensagem é apagada.");
+    const bool existe = std::filesystem::exists(std::filesystem::path(caminho));
+    c.Info("diário de limpezas: " + caminho + (existe ? "" : " (será criado na primeira limpeza)"));
+}
+
 }  // namespace
 
-std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAchado&)>& aoAchar) {
+std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAchado&)>& aoAchar, bool contarLista) {
     TColetor c(aoAchar);
     TArquivosUsaveis usaveis;
     Protegido(c, "arquivos de configuração", [&] { usaveis = VerificarArquivos(c); });
@@ -373,10 +385,11 @@ std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAcha
     }
     if (usaveis.ConnectionConf) Protegido(c, "número da filial", [&] { VerificarFilial(c); });
     else c.Info("o número da filial não foi verificado: " + TConnectionInfo::ConfigFilePath() + " (veja acima)");
+    Protegido(c, "diário de limpezas", [&] { VerificarDiario(c); });
     if (conexao) {
         Protegido(c, "índice de vexo_pbm_prod", [&] { VerificarIndice(c, *conexao); });
         Protegido(c, "tabelas sem transações", [&] { VerificarTransacoes(c, *conexao); });
-        Protegido(c, "contagem da lista", [&] { ContarLista(c, *conexao); });
+        if (contarLista) Protegido(c, "contagem da lista", [&] { ContarLista(c, *conexao); });
     } else {
         c.Erro("sem conexão: o índice de vexo_pbm_prod e a lista não foram verificados");
     }

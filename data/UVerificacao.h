@@ -22,7 +22,10 @@ public:
     // in a way of its own is an error finding, and the next check runs.
     // Each finding is also handed to aoAchar as soon as it is made, so that
     // what was found is printed even should the process end early.
-    static std::vector<TAchado> Executar(const std::function<void(const TAchado&)>& aoAchar = {});
+    // Without contarLista the list is not counted (a caller that loads the
+    // list itself next, and meets its errors there).
+    static std::vector<TAchado> Executar(const std::function<void(const TAchado&)>& aoAchar = {},
+                                         bool contarLista = true);
 
     // True when no finding is an error: the program can do its work.
     static bool PodeTrabalhar(const std::vector<TAchado>& achados);

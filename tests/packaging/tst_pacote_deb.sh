@@ -134,7 +134,7 @@ fi
 
 # --- /usr/share/doc, the manual pages and lintian
 doc="$root/usr/share/doc/apagar-mensagem-venda"
-for f in copyright changelog.Debian.gz guia-de-ti.md guia-do-balcao.md; do
+for f in copyright changelog.Debian.gz guia-de-ti.md guia-do-balcao.md examples/rede-de-lojas.yml examples/lojas.ini; do
   [ -f "$doc/$f" ] || fail "no /usr/share/doc/apagar-mensagem-venda/$f"
 done
 [ -e "$doc/README.md" ] && fail "the developer's README.md is in /usr/share/doc/apagar-mensagem-venda"

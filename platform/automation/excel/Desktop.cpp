@@ -162,6 +162,19 @@ std::string WorkbookFolder() {
     return folder;
 }
 
+std::string ChosenWorkbookFolder(const std::string& folder) {
+    const std::string absolute = QDir(QString::fromStdString(folder)).absolutePath().toStdString();
+    if (!QDir().mkpath(QString::fromStdString(absolute))) {
+        ::mkdir(absolute.c_str(), 0777);  // for the reason: Qt keeps none
+        FailOn("Não foi possível criar a pasta das planilhas", absolute, errno == EEXIST ? ENOTDIR : errno);
+    }
+    if (!QFileInfo(QString::fromStdString(absolute)).isDir())
+        throw EOleError("A pasta das planilhas " + absolute + " não é uma pasta.");
+    if (::access(absolute.c_str(), W_OK | X_OK) != 0)
+        FailOn("Não é possível gravar na pasta das planilhas", absolute, errno);
+    return absolute;
+}
+
 std::string CreateNewFile(const std::string& dir, const std::string& stem, const std::string& extension) {
     for (int n = 1; n <= 1000; ++n) {
         const std::string path = dir + "/" + stem + (n == 1 ? "" : " (" + std::to_string(n) + ")") + "." + extension;

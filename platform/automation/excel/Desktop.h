@@ -19,6 +19,12 @@ void RequireSpreadsheetViewer();
 // naming the folder, when it cannot be made or is not a writable folder.
 std::string WorkbookFolder();
 
+// A folder the user named for the workbooks (a terminal's --pasta), made
+// when it is missing; unlike WorkbookFolder, it may be a link or another
+// user's, as long as it is a folder this user may write. Its absolute path;
+// EOleError, naming it, otherwise.
+std::string ChosenWorkbookFolder(const std::string& folder);
+
 // Creates a new, empty file in dir named "<stem>.<extension>", or
 // "<stem> (2).<extension>", "(3)"... when that name is taken; never opens a
 // file that exists. Returns its path; EOleError when none can be created.

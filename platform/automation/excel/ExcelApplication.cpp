@@ -267,18 +267,25 @@ private:
     std::shared_ptr<ApplicationModel> app_;
 };
 
+// "Planilha <date and time>", as a shown workbook is named.
+std::string StemOfNow() {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    return "Planilha " + stamp.toStdString();
+}
+
 // Writes the workbook into a new file of the workbook folder, complete and
 // on the disk, and returns its path. The file is written under a temporary
 // name and takes a new name of its own, "<stem>.xlsx" or "<stem> (2).xlsx"...
 // (never an existing file), only once complete; stem is asked then.
-std::string KeepInWorkbookFolder(WorkbookModel& workbook, const std::function<std::string()>& stem) {
+std::string KeepInWorkbookFolder(WorkbookModel& workbook, const WorkbookFolderOf& folder,
+                                 const std::function<std::string()>& stem) {
     std::string path;
     ScopeGuard removeFile([&] {
         if (!path.empty()) std::remove(path.c_str());
     });
     workbook.WriteFile(
         [&] {
-            path = CreateNewFile(WorkbookFolder(), stem(), "xlsx");
+            path = CreateNewFile(folder(), stem(), "xlsx");
             return path;
         },
         XlsxWriter::ToDisk);
@@ -290,10 +297,7 @@ std::string KeepInWorkbookFolder(WorkbookModel& workbook, const std::function<st
 // Kept in the workbook folder, named after when it was made, then opened
 // with the desktop's viewer.
 void ShowOnDesktop(WorkbookModel& workbook) {
-    OpenWithDesktop(KeepInWorkbookFolder(workbook, [] {
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
-        return "Planilha " + stamp.toStdString();
-    }));
+    OpenWithDesktop(KeepInWorkbookFolder(workbook, WorkbookFolder, StemOfNow));
 }
 
 }  // namespace
@@ -305,8 +309,18 @@ Variant CreateExcelApplication() {
 
 Variant CreateExcelApplicationKeepingFiles(std::string stem) {
     return Object<ApplicationObject>(
-        [stem = std::move(stem)](WorkbookModel& workbook) { KeepInWorkbookFolder(workbook, [&] { return stem; }); },
+        [stem = std::move(stem)](WorkbookModel& workbook) {
+            KeepInWorkbookFolder(workbook, WorkbookFolder, [&] { return stem; });
+        },
         WorkbookFolder);
+}
+
+Variant CreateExcelApplicationKeepingFilesIn(std::string folder) {
+    const WorkbookFolderOf chosen = [folder = std::move(folder)] {
+        return folder.empty() ? WorkbookFolder() : ChosenWorkbookFolder(folder);
+    };
+    return Object<ApplicationObject>(
+        [chosen](WorkbookModel& workbook) { KeepInWorkbookFolder(workbook, chosen, StemOfNow); }, chosen);
 }
 
 Variant CreateExcelApplicationSavingTo(std::string path) {

@@ -57,6 +57,11 @@ Variant CreateExcelApplication();
 // names the file. The folder is asked only when the workbook is written.
 Variant CreateExcelApplicationKeepingFiles(std::string stem);
 
+// The same, each workbook named as a shown one is ("Planilha <date and
+// time>.xlsx"), kept in folder (ChosenWorkbookFolder in Desktop.h), or in the
+// folder workbooks are kept in when folder is empty.
+Variant CreateExcelApplicationKeepingFilesIn(std::string folder);
+
 // For tests and the benchmark: an application that needs no display and
 // opens no viewer; Visible = True writes the active workbook to path,
 // replacing the file there.
