@@ -205,8 +205,7 @@ int Executar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream
             erros << "Aviso: " << aviso << "\n";
         return Restaurar(*jornal, pedido, saida, erros, json);
     } catch (const ERestauracaoEmParte& erro) {
-        erros << erro.what() << "
-";
+        erros << erro.what() << "\n";
         return kEmParte;
     } catch (const std::exception& erro) {
         erros << erro.what() << "\n";

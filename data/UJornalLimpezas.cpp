@@ -301,7 +301,7 @@ std::string TJornalLimpezas::ProblemaParaGravar(const std::string& caminho) {
         struct stat st {};
         while (lstat(existente.c_str(), &st) != 0) {
             if (errno != ENOENT || existente == existente.parent_path())
-                Recusar(caminho, "a pasta " + existente.string() + ": " + Erro());
+                Recusar(caminho, "a pasta " + existente.string() + ": " + Erro(existente.string()));
             existente = existente.parent_path();
         }
         if (existente != pasta) {
@@ -310,12 +310,12 @@ std::string TJornalLimpezas::ProblemaParaGravar(const std::string& caminho) {
             if (stat(existente.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
                 Recusar(caminho, existente.string() + " não é uma pasta.");
         } else if (Abrir(TModo::Ler, caminho) && access(caminho.c_str(), R_OK | W_OK) != 0) {
-            Recusar(caminho, Erro() + ". " + Conselho(SQLITE_READONLY, caminho));
+            Recusar(caminho, Erro(caminho) + ". " + Conselho(SQLITE_READONLY, caminho));
         }
         // SQLite writes its rollback file beside the journal.
         if (access(existente.c_str(), W_OK | X_OK) != 0)
             Recusar(caminho,
-                    "a pasta " + existente.string() + ": " + Erro() + ". " + Conselho(SQLITE_READONLY, caminho));
+                    "a pasta " + existente.string() + ": " + Erro(existente.string()) + ". " + Conselho(SQLITE_READONLY, caminho));
         return {};
     } catch (const EJornalLimpezas& erro) {
         return erro.Message;
