@@ -33,7 +33,7 @@ void Imprimir(const TAchado& achado, std::ostream& saida) {
 int ModoVerificar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream& erros) {
     const bool json = argumentos == ArgumentosModo{"--json"};
     if (!argumentos.empty() && !json) {
-        erros << "--verificar não recebe argumentos além de --json (veio \"" << argumentos.front() << "\").\n";
+        erros << "--verificar não recebe argumentos (veio \"" << argumentos.front() << "\"); só --json.\n";
         return 2;
     }
     const std::vector<TAchado> achados = TVerificacao::Executar([&](const TAchado& achado) {

@@ -314,8 +314,8 @@ std::string TJornalLimpezas::ProblemaParaGravar(const std::string& caminho) {
         }
         // SQLite writes its rollback file beside the journal.
         if (access(existente.c_str(), W_OK | X_OK) != 0)
-            Recusar(caminho,
-                    "a pasta " + existente.string() + ": " + Erro(existente.string()) + ". " + Conselho(SQLITE_READONLY, caminho));
+            Recusar(caminho, "a pasta " + existente.string() + ": " + Erro(existente.string()) + ". " +
+                                 Conselho(SQLITE_READONLY, caminho));
         return {};
     } catch (const EJornalLimpezas& erro) {
         return erro.Message;

@@ -176,7 +176,7 @@ private slots:
             << "\"--mostrar\" veio mais de uma vez.\n"
             << true;
         QTest::newRow("--verificar x") << "certo" << QStringList{"--verificar", "x"} << 2
-                                       << "--verificar não recebe argumentos (veio \"x\").\n"
+                                       << "--verificar não recebe argumentos (veio \"x\"); só --json.\n"
                                        << true;
     }
 
