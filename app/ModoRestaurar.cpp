@@ -1,15 +1,12 @@
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <ostream>
 #include <sstream>
 
 #include "app/ModosLinhaDeComando.h"
 #include "app/UPlanilhaDaLimpeza.h"
 #include "app/USaidaJson.h"
-#include "data/UDao.h"
-#include "data/UJornalLimpezas.h"
-#include "data/URestaurarLimpeza.h"
+#include "data/UServicoDeRestauracao.h"
 
 namespace {
 
@@ -27,61 +24,37 @@ std::string Preencher(std::string texto, size_t largura) {
     return texto;
 }
 
-// Records left "não aplicada" checked against the store, when it answers:
-// the listing shows what really happened, and the journal, opened for
-// writing only then, keeps it. A store out of reach leaves them as they are,
-// and the listing says so.
-std::map<int64_t, std::string> Conferir(TJornalLimpezas& jornal, const std::vector<TLimpeza>& limpezas,
-                                        std::ostream& saida) {
-    bool pendente = false;
-    for (const TLimpeza& l : limpezas) pendente = pendente || l.Estado == kLimpezaNaoAplicada;
-    if (!pendente) return {};
-    std::map<int64_t, std::string> reais;
-    try {
-        const auto conexao = TDao::CriarConexao("ip");
-        reais = ConferirLimpezasPendentes(*conexao, jornal);
-    } catch (const std::exception& erro) {
-        saida << "Não foi possível conferir no banco as limpezas \"não aplicada\" (" << erro.what() << ").\n";
-        return {};
-    }
-    try {
-        const auto gravar = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Usar, jornal.Caminho());
-        if (gravar && !gravar->SomenteLeitura())
-            for (const auto& [numero, estado] : reais) gravar->MarcarEstado(numero, estado);
-    } catch (const EJornalLimpezas& erro) {
-        saida << "Os estados conferidos não puderam ser gravados no diário (" << erro.what() << ").\n";
-    }
-    return reais;
+void Avisar(const std::vector<std::string>& avisos, std::ostream& erros) {
+    for (const std::string& aviso : avisos) erros << "Aviso: " << aviso << "\n";
 }
 
-void Listar(std::ostream& saida, QJsonObject& json) {
-    const std::string caminho = TJornalLimpezas::CaminhoPadrao();
-    saida << "Diário de limpezas: " << caminho << "\n";
-    json.insert(QStringLiteral("diario"), JsonTexto(caminho));
-    json.insert(QStringLiteral("limpezas"), QJsonArray());
-    const auto jornal = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Ler, caminho);
-    std::vector<TLimpeza> limpezas = jornal ? jornal->Listar() : std::vector<TLimpeza>{};
-    if (limpezas.empty()) {
-        saida << "Nenhuma limpeza registrada.\n";
-        return;
+void Listar(std::ostream& saida, std::ostream& erros, QJsonObject& json) {
+    const TListaDeLimpezas lista = TServicoDeRestauracao().Listar();
+    saida << "Diário de limpezas: " << lista.Caminho << "\n";
+    saida.flush();
+    Avisar(lista.Avisos, erros);
+    json.insert(QStringLiteral("diario"), JsonTexto(lista.Caminho));
+    QJsonArray limpezas;
+    for (const TLimpeza& l : lista.Limpezas) limpezas.append(JsonDaLimpeza(l));
+    json.insert(QStringLiteral("limpezas"), limpezas);
+    if (lista.Limpezas.empty()) {
+        saida << (lista.DeOutrosBancos == 0 ? std::string("Nenhuma limpeza registrada.")
+                                            : "Nenhuma limpeza do banco " + lista.Banco + " registrada.")
+              << "\n";
+    } else {
+        saida << "Número  Data e hora          Usuário     Banco                          Loja  Produtos  Estado\n";
+        for (const TLimpeza& l : lista.Limpezas) {
+            char numero[32], produtos[32];
+            std::snprintf(numero, sizeof numero, "%6lld  ", static_cast<long long>(l.Numero));
+            std::snprintf(produtos, sizeof produtos, "%8lld", static_cast<long long>(l.Produtos));
+            saida << numero << l.Momento << "  " << Preencher(l.Usuario, 11) << " "
+                  << Preencher(l.Banco + "@" + l.Servidor, 30) << " " << l.LojasLeram << "     " << produtos << "  "
+                  << l.Estado << "\n";
+        }
     }
-    const std::map<int64_t, std::string> reais = Conferir(*jornal, limpezas, saida);
-    QJsonArray lista;
-    for (const TLimpeza& l : limpezas) {
-        const auto real = reais.find(l.Numero);
-        lista.append(JsonDaLimpeza(l, real == reais.end() ? std::nullopt : std::optional(real->second)));
-    }
-    json.insert(QStringLiteral("limpezas"), lista);
-    saida << "Número  Data e hora          Usuário     Banco                          Loja  Produtos  Estado\n";
-    for (const TLimpeza& l : limpezas) {
-        char numero[32], produtos[32];
-        std::snprintf(numero, sizeof numero, "%6lld  ", static_cast<long long>(l.Numero));
-        std::snprintf(produtos, sizeof produtos, "%8lld", static_cast<long long>(l.Produtos));
-        const auto real = reais.find(l.Numero);
-        saida << numero << l.Momento << "  " << Preencher(l.Usuario, 11) << " "
-              << Preencher(l.Banco + "@" + l.Servidor, 30) << " " << l.LojasLeram << "     " << produtos << "  "
-              << (real == reais.end() ? l.Estado : real->second) << "\n";
-    }
+    if (lista.DeOutrosBancos > 0)
+        saida << lista.DeOutrosBancos << " limpeza(s) de outros bancos também guardada(s) neste diário; "
+              << "liste-as com as configurações do banco em que foram feitas.\n";
 }
 
 std::string Texto(const std::optional<std::string>& valor) { return valor ? *valor : "NULL"; }
@@ -132,16 +105,15 @@ int Mostrar(TJornalLimpezas& jornal, const TPedido& pedido, std::ostream& saida,
     return kFeito;
 }
 
-int Restaurar(TJornalLimpezas& jornal, const TPedido& pedido, std::ostream& saida, std::ostream& erros,
-              QJsonObject& json) {
-    const auto conexao = TDao::CriarConexao("ip");
-    const TResultadoRestauracao r = RestaurarLimpeza(*conexao, jornal, pedido.Numero, pedido.DeNovo);
-    saida << ResumoDaRestauracao(pedido.Numero, r) << "\n";
-    json.insert(QStringLiteral("restauracao"), JsonDaRestauracao(r));
-    json.insert(QStringLiteral("resumo"), JsonTexto(ResumoDaRestauracao(pedido.Numero, r)));
-    if (r.AvisoDaMarca.empty()) return kFeito;
-    json.insert(QStringLiteral("aviso"), JsonTexto(r.AvisoDaMarca));
-    erros << "Aviso: " << r.AvisoDaMarca << "\n";
+int Restaurar(const TPedido& pedido, std::ostream& saida, std::ostream& erros, QJsonObject& json) {
+    const TRestauracao r = TServicoDeRestauracao().Restaurar(pedido.Numero, pedido.DeNovo);
+    Avisar(r.Avisos, erros);
+    saida << r.Resumo << "\n";
+    json.insert(QStringLiteral("restauracao"), JsonDaRestauracao(r.Resultado));
+    json.insert(QStringLiteral("resumo"), JsonTexto(r.Resumo));
+    if (r.Resultado.AvisoDaMarca.empty()) return kFeito;
+    json.insert(QStringLiteral("aviso"), JsonTexto(r.Resultado.AvisoDaMarca));
+    Avisar({r.Resultado.AvisoDaMarca}, erros);
     return kSemMarca;
 }
 
@@ -187,23 +159,13 @@ int Executar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream
     }
     try {
         if (pedido.Numero == 0) {
-            Listar(saida, json);
+            Listar(saida, erros, json);
             return kFeito;
         }
         json.insert(QStringLiteral("numero"), static_cast<qint64>(pedido.Numero));
-        const std::string caminho = TJornalLimpezas::CaminhoPadrao();
-        const bool somenteLer = pedido.Mostrar || pedido.Planilha;
-        const auto jornal = TJornalLimpezas::Abrir(
-            somenteLer ? TJornalLimpezas::TModo::Ler : TJornalLimpezas::TModo::Usar, caminho);
-        if (!jornal) {
-            erros << "Não há diário de limpezas em " << caminho << ": nenhuma limpeza foi feita neste computador"
-                  << " por este programa. Nada foi alterado.\n";
-            return kNadaMudou;
-        }
-        if (somenteLer) return Mostrar(*jornal, pedido, saida, erros, json);
-        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty())
-            erros << "Aviso: " << aviso << "\n";
-        return Restaurar(*jornal, pedido, saida, erros, json);
+        if (pedido.Mostrar || pedido.Planilha)
+            return Mostrar(*TServicoDeRestauracao::AbrirParaLer(), pedido, saida, erros, json);
+        return Restaurar(pedido, saida, erros, json);
     } catch (const ERestauracaoEmParte& erro) {
         erros << erro.what() << "\n";
         return kEmParte;

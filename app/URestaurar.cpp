@@ -9,13 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <map>
 
 #include "common/util.h"
-#include "data/UDao.h"
-#include "data/URestaurarLimpeza.h"
-#include "data/UServidorDaLoja.h"
-#include "platform/db/MyDac.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
@@ -37,18 +32,29 @@ QTableWidgetItem* Celula(const QString& texto, Qt::Alignment alinhamento = Qt::A
     return item;
 }
 
+// "a limpeza N, feita em ... por ... (P produto(s))"
+std::string ALimpeza(const TLimpeza& l) {
+    return "a limpeza " + std::to_string(l.Numero) + ", feita em " + DataEHora(l.Momento).toStdString() + " por " +
+           l.Usuario + " (" + QLocale().toString(static_cast<qlonglong>(l.Produtos)).toStdString() + " produto(s))";
+}
+
 std::string Pergunta(const TLimpeza& l) {
-    return "Deseja realmente restaurar a limpeza " + std::to_string(l.Numero) + ", feita em " +
-           DataEHora(l.Momento).toStdString() + " por " + l.Usuario + " (" +
-           QLocale().toString(static_cast<qlonglong>(l.Produtos)).toStdString() +
-           " produto(s))?\r\nAs mensagens voltam aos produtos que continuam como a limpeza os deixou;"
+    return "Deseja realmente restaurar " + ALimpeza(l) +
+           "?\r\nAs mensagens voltam aos produtos que continuam como a limpeza os deixou;"
            " os demais ficam como estão e o motivo é informado.";
+}
+
+std::string PerguntaDeNovo(const TLimpeza& l) {
+    std::string texto = ALimpeza(l);
+    texto[0] = 'A';
+    return texto +
+           " já foi restaurada.\r\nDeseja restaurar de novo? As mensagens voltam só aos produtos que"
+           " ainda estiverem como a limpeza os deixou; os demais ficam como estão e o motivo é informado.";
 }
 
 }  // namespace
 
-TFRestaurar::TFRestaurar(TMyConnection& conexao, QWidget* parent)
-    : QDialog(parent), FConexao(conexao), FJornal(TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Usar)) {
+TFRestaurar::TFRestaurar(TMyConnection& conexao, QWidget* parent) : QDialog(parent), FServico(&conexao) {
     setWindowTitle(QStringLiteral("Restaurar limpeza"));
     CriarControles();
     CarregarLimpezas();
@@ -93,9 +99,8 @@ void TFRestaurar::CriarControles() {
 
 void TFRestaurar::CarregarLimpezas() {
     const int64_t escolhido = NumeroEscolhido();
-    FLimpezas = LimpezasDestaLoja();
-    std::sort(FLimpezas.begin(), FLimpezas.end(),
-              [](const TLimpeza& a, const TLimpeza& b) { return a.Numero > b.Numero; });
+    TListaDeLimpezas lista = FServico.Listar();
+    FLimpezas = std::move(lista.Limpezas);
     FNumeros.clear();
     grdLimpezas->setRowCount(0);
     grdLimpezas->setRowCount(static_cast<int>(FLimpezas.size()));
@@ -110,29 +115,16 @@ void TFRestaurar::CarregarLimpezas() {
         grdLimpezas->setItem(r, 3, Celula(QLocale().toString(static_cast<qlonglong>(l.Produtos)), Qt::AlignRight));
         grdLimpezas->setItem(r, 4, Celula(QString::fromStdString(l.Estado)));
     }
-    const std::string banco = FConexao.Database + " em " + ServidorDaConexao(FConexao);
-    lblLimpezas->setText(QString::fromStdString(
-        FLimpezas.empty() ? "Nenhuma limpeza do banco " + banco + " está guardada no diário de limpezas."
-                          : "Limpezas do banco " + banco +
-                                ", a mais recente primeiro. Escolha uma e clique em"
-                                " \"Restaurar\" para devolver as mensagens que ela apagou."));
+    std::string texto = FLimpezas.empty()
+                            ? "Nenhuma limpeza do banco " + lista.Banco + " está guardada no diário de limpezas."
+                            : (lista.DaLoja ? "Limpezas do banco " + lista.Banco
+                                            : std::string("Limpezas guardadas no diário")) +
+                                  ", a mais recente primeiro. Escolha uma e clique em"
+                                  " \"Restaurar\" para devolver as mensagens que ela apagou.";
+    for (const std::string& aviso : lista.Avisos) texto += "\n" + aviso;
+    lblLimpezas->setText(QString::fromStdString(texto));
     if (!FLimpezas.empty()) grdLimpezas->selectRow(linhaEscolhida);
     btnRestaurar->setEnabled(NumeroEscolhido() != 0);
-}
-
-std::vector<TLimpeza> TFRestaurar::LimpezasDestaLoja() {
-    if (!FJornal) return {};          // no clearing was ever made on this computer
-    TDao::GarantirConexao(FConexao);  // the server may have dropped it while the window sat idle
-    // A record left "não aplicada" is shown as the database says it went.
-    const std::map<int64_t, std::string> reais = ConferirLimpezasPendentes(FConexao, *FJornal);
-    const TIdentidadeServidor identidade = IdentidadeDoServidor(FConexao);
-    std::vector<TLimpeza> limpezas;
-    for (TLimpeza& l : FJornal->Listar()) {
-        if (!MesmaLoja(l, FConexao, identidade)) continue;
-        if (const auto real = reais.find(l.Numero); real != reais.end()) l.Estado = real->second;
-        limpezas.push_back(std::move(l));
-    }
-    return limpezas;
 }
 
 int64_t TFRestaurar::NumeroEscolhido() const {
@@ -142,21 +134,34 @@ int64_t TFRestaurar::NumeroEscolhido() const {
     return linha < static_cast<int>(FNumeros.size()) ? FNumeros[static_cast<size_t>(linha)] : 0;
 }
 
+TRestauracao TFRestaurar::Restaurar(int64_t numero, bool deNovo) {
+    ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
+    Screen::SetCursor(crHourGlass);
+    return FServico.Restaurar(numero, deNovo);
+}
+
+// A clearing restored already, as listed or meanwhile from elsewhere, is
+// restored again only on its own question.
 void TFRestaurar::btnRestaurarClick() {
     const int64_t numero = NumeroEscolhido();
     const auto limpeza = std::find_if(FLimpezas.begin(), FLimpezas.end(),
                                       [numero](const TLimpeza& l) { return l.Numero == numero; });
     if (limpeza == FLimpezas.end()) return;
-    if (!Confirmar(Pergunta(*limpeza), false, "Confirmação...")) return;
-    TResultadoRestauracao resultado;
-    {
-        ScopeGuard cursorPadrao([] { Screen::SetCursor(crDefault); });
-        Screen::SetCursor(crHourGlass);
-        TDao::GarantirConexao(FConexao);
-        resultado = RestaurarLimpeza(FConexao, *FJornal, numero);
+    const bool deNovo = limpeza->Estado == kLimpezaRestaurada;
+    if (!Confirmar(deNovo ? PerguntaDeNovo(*limpeza) : Pergunta(*limpeza), false, "Confirmação...")) return;
+    TRestauracao restauracao;
+    try {
+        restauracao = Restaurar(numero, deNovo);
+    } catch (const ERestauracaoRecusada& recusa) {
+        if (deNovo || recusa.Motivo != ERestauracaoRecusada::TMotivo::JaRestaurada) throw;
+        const TLimpeza restaurada = *limpeza;
+        CarregarLimpezas();
+        if (!Confirmar(PerguntaDeNovo(restaurada), false, "Confirmação...")) return;
+        restauracao = Restaurar(numero, true);
     }
-    MensagemInformacao(ResumoDaRestauracao(numero, resultado));
-    if (!resultado.AvisoDaMarca.empty()) MensagemAviso(resultado.AvisoDaMarca);
+    MensagemInformacao(restauracao.Resumo);
+    for (const std::string& aviso : restauracao.Avisos) MensagemAviso(aviso);
+    if (!restauracao.Resultado.AvisoDaMarca.empty()) MensagemAviso(restauracao.Resultado.AvisoDaMarca);
     CarregarLimpezas();
     if (AoRestaurar) AoRestaurar();
 }

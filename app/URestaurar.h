@@ -1,7 +1,8 @@
 #pragma once
-// The dialog that puts a clearing back: this database's clearings from the
-// journal, newest first, and the command that restores the chosen one under
-// the same rules as --restaurar.
+// The dialog that puts a clearing back: the clearings the undo service lists
+// for the window's connection, and the command that asks, has the service
+// restore the chosen one (again, on its own question, when it was restored
+// already) and shows what it did.
 
 #include <QDialog>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/UJornalLimpezas.h"
+#include "data/UServicoDeRestauracao.h"
 
 class QLabel;
 class QPushButton;
@@ -18,8 +19,8 @@ class TMyConnection;
 
 class TFRestaurar : public QDialog {
 public:
-    // Opens the journal, if there is one (raises EJornalLimpezas when it
-    // cannot), and lists the clearings made on the connection's store.
+    // Lists the clearings of the connection's store (raises EJornalLimpezas
+    // when the journal cannot be opened).
     explicit TFRestaurar(TMyConnection& conexao, QWidget* parent = nullptr);
     ~TFRestaurar() override;
 
@@ -37,12 +38,11 @@ public:
 private:
     void CriarControles();
     void CarregarLimpezas();
-    std::vector<TLimpeza> LimpezasDestaLoja();
     void btnRestaurarClick();
+    TRestauracao Restaurar(int64_t numero, bool deNovo);
     int64_t NumeroEscolhido() const;  // 0 when no row is chosen
 
-    TMyConnection& FConexao;
-    std::unique_ptr<TJornalLimpezas> FJornal;  // none when no clearing was ever made here
-    std::vector<TLimpeza> FLimpezas;           // as listed, newest first
+    TServicoDeRestauracao FServico;
+    std::vector<TLimpeza> FLimpezas;  // as listed, newest first
     std::vector<int64_t> FNumeros;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -112,6 +113,131 @@ void WriteRestoreFile(TMyConnection& connection, const std::vector<TProdutoLimpo
     WriteFile(path, sql + "COMMIT;\n");
 }
 
+// A statement prepared once, executed with binary parameters: no literal is
+// escaped by the client or parsed by the server.
+class Prepared {
+public:
+    Prepared(TMyConnection& connection, const std::string& sql) : stmt_(mysql_stmt_init(connection.Handle())) {
+        if (mysql_stmt_prepare(stmt_, sql.data(), sql.size()) != 0) Fail("prepare");
+    }
+    ~Prepared() { mysql_stmt_close(stmt_); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    void Execute(std::vector<MYSQL_BIND>& binds, unsigned int arraySize = 0) {
+        if (arraySize > 0 && mysql_stmt_attr_set(stmt_, STMT_ATTR_ARRAY_SIZE, &arraySize) != 0) Fail("array size");
+        if (mysql_stmt_bind_param(stmt_, binds.data()) != 0 || mysql_stmt_execute(stmt_) != 0) Fail("execute");
+    }
+
+private:
+    [[noreturn]] void Fail(const char* step) {
+        throw Exception(std::string("prepared statement, ") + step + ": " + mysql_stmt_error(stmt_));
+    }
+    MYSQL_STMT* stmt_;
+};
+
+MYSQL_BIND IdBind(const int64_t& id) {
+    MYSQL_BIND b{};
+    b.buffer_type = MYSQL_TYPE_LONGLONG;
+    b.buffer = const_cast<int64_t*>(&id);
+    return b;
+}
+
+MYSQL_BIND TextBind(const std::optional<std::string>& text, unsigned long& length, my_bool& null) {
+    MYSQL_BIND b{};
+    b.buffer_type = MYSQL_TYPE_STRING;
+    null = !text;
+    length = text ? text->size() : 0;
+    b.buffer = text ? const_cast<char*>(text->data()) : nullptr;
+    b.buffer_length = length;
+    b.length = &length;
+    b.is_null = &null;
+    return b;
+}
+
+// The restore's CASE batches of 250 products as prepared statements, every
+// id and text a bound parameter, inside the same transaction and locking
+// SELECT as the restore.
+void RestoreWithBoundCase(TMyConnection& connection, const std::vector<TProdutoLimpo>& products,
+                          const std::string& lockingSelect) {
+    TDao::ExecutarComando(connection, "START TRANSACTION");
+    TDao::AbrirConsulta(connection, lockingSelect);
+    constexpr size_t batch = 250;
+    std::unique_ptr<Prepared> statement;
+    size_t prepared = 0;
+    for (size_t first = 0; first < products.size(); first += batch) {
+        const size_t rows = std::min(batch, products.size() - first);
+        if (rows != prepared) {
+            std::string whens, in;
+            for (size_t i = 0; i < rows; ++i) {
+                whens += " WHEN ? THEN ?";
+                in += i == 0 ? "?" : ",?";
+            }
+            statement = std::make_unique<Prepared>(connection, "UPDATE produto SET msgvenda = CASE produto_id" + whens +
+                                                                   " END, lojas_leram = CASE produto_id" + whens +
+                                                                   " END WHERE produto_id IN(" + in + ")");
+            prepared = rows;
+        }
+        std::vector<MYSQL_BIND> binds;
+        std::vector<unsigned long> lengths(2 * rows);
+        std::vector<my_bool> nulls(2 * rows);
+        for (size_t i = 0; i < rows; ++i) {
+            const TProdutoLimpo& p = products[first + i];
+            binds.push_back(IdBind(p.ProdutoId));
+            binds.push_back(TextBind(p.MsgVenda, lengths[2 * i], nulls[2 * i]));
+        }
+        for (size_t i = 0; i < rows; ++i) {
+            const TProdutoLimpo& p = products[first + i];
+            binds.push_back(IdBind(p.ProdutoId));
+            binds.push_back(TextBind(p.LojasLeram, lengths[2 * i + 1], nulls[2 * i + 1]));
+        }
+        for (size_t i = 0; i < rows; ++i) binds.push_back(IdBind(products[first + i].ProdutoId));
+        statement->Execute(binds);
+    }
+    TDao::ExecutarComando(connection, "COMMIT");
+}
+
+// One single-row UPDATE prepared once and executed for every product with
+// MariaDB's array binding (one round trip per 20,000 products), inside the
+// same transaction and locking SELECT. MySQL has no such execution.
+void RestoreWithArrayBinding(TMyConnection& connection, const std::vector<TProdutoLimpo>& products,
+                             const std::string& lockingSelect) {
+    TDao::ExecutarComando(connection, "START TRANSACTION");
+    TDao::AbrirConsulta(connection, lockingSelect);
+    Prepared statement(connection, "UPDATE produto SET msgvenda = ?, lojas_leram = ? WHERE produto_id = ?");
+    constexpr size_t chunk = 20000;
+    for (size_t first = 0; first < products.size(); first += chunk) {
+        const size_t rows = std::min(chunk, products.size() - first);
+        std::vector<char*> messages(rows), codes(rows);
+        std::vector<unsigned long> messageLengths(rows), codeLengths(rows);
+        std::vector<char> messageNull(rows), codeNull(rows);
+        std::vector<int64_t> ids(rows);
+        for (size_t i = 0; i < rows; ++i) {
+            const TProdutoLimpo& p = products[first + i];
+            const auto put = [i](const std::optional<std::string>& text, std::vector<char*>& values,
+                                 std::vector<unsigned long>& lengths, std::vector<char>& nulls) {
+                values[i] = text ? const_cast<char*>(text->data()) : nullptr;
+                lengths[i] = text ? text->size() : 0;
+                nulls[i] = text ? STMT_INDICATOR_NONE : STMT_INDICATOR_NULL;
+            };
+            put(p.MsgVenda, messages, messageLengths, messageNull);
+            put(p.LojasLeram, codes, codeLengths, codeNull);
+            ids[i] = p.ProdutoId;
+        }
+        std::vector<MYSQL_BIND> binds(3);
+        binds[0].buffer_type = binds[1].buffer_type = MYSQL_TYPE_STRING;
+        binds[0].buffer = messages.data();
+        binds[0].length = messageLengths.data();
+        binds[0].u.indicator = messageNull.data();
+        binds[1].buffer = codes.data();
+        binds[1].length = codeLengths.data();
+        binds[1].u.indicator = codeNull.data();
+        binds[2].buffer_type = MYSQL_TYPE_LONGLONG;
+        binds[2].buffer = ids.data();
+        statement.Execute(binds, static_cast<unsigned int>(rows));
+    }
+    TDao::ExecutarComando(connection, "COMMIT");
+}
+
 // The journal of the runs, started afresh between them.
 class BenchJournal {
 public:
@@ -209,7 +335,7 @@ void RunClearing(const BenchContext& bench) {
 
     const auto clear = [&] { return ApagarMensagensComCopia(bench.Connection, journal.Journal(), idList, StoreCode); };
     const std::string restoreFile = bench.WorkFile("restore.sql");
-    const std::vector<Side> restore = {
+    std::vector<Side> restore = {
         {"program",
          [&] {
              const int64_t number = clear().Numero;
@@ -233,7 +359,33 @@ void RunClearing(const BenchContext& bench) {
              CheckNoneCleared(*admin);
              return seconds;
          }},
+        // The floor: the server writing the saved texts back from a table
+        // that holds them, in one statement of its own.
+        {"server, UPDATE ... JOIN from a table of the saved texts",
+         [&] {
+             clear();
+             const Stopwatch watch;
+             messages.Restore();
+             const double seconds = watch.Seconds();
+             CheckNoneCleared(*admin);
+             return seconds;
+         }},
     };
+    // Other forms an UPDATE-only account may send, from the same copy.
+    using Form = void (*)(TMyConnection&, const std::vector<TProdutoLimpo>&, const std::string&);
+    const auto bound = [&](const std::string& name, Form form) {
+        return Side{name, [&, form] {
+                        const int64_t number = clear().Numero;
+                        const std::vector<TProdutoLimpo> products = journal.Journal().Produtos(number);
+                        const Stopwatch watch;
+                        form(bench.Connection, products, ComandoLerParaCopia(idList, true));
+                        const double seconds = watch.Seconds();
+                        CheckNoneCleared(*admin);
+                        return seconds;
+                    }};
+    };
+    restore.push_back(bound("client, the CASE batches prepared, texts bound", RestoreWithBoundCase));
+    if (mariaDb) restore.push_back(bound("client, one UPDATE a product, array-bound", RestoreWithArrayBinding));
     Report(bench.Figure("restore"), bench.Options.Products, restore, Alternate(bench.Options.Runs, restore, between));
 }
 

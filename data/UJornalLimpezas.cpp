@@ -499,16 +499,17 @@ std::map<int64_t, std::vector<TCopiaPosterior>> TJornalLimpezas::CopiasPosterior
         const std::string mesmaLoja = limpeza.Identidade.empty()
                                           ? "l.identidade = '' AND l.servidor = ? AND l.banco = ?"
                                           : "l.identidade = ? AND l.cnpj = ?";
-        // One restored in part still holds, in its products not yet back,
-        // what it changed.
-        const std::string posteriores = " l.numero > ? AND l.estado IN (?, ?, ?) AND " + mesmaLoja;
+        // One restored in part, or whose restore was never confirmed, still
+        // holds, in its products not yet back, what it changed.
+        const std::string posteriores = " l.numero > ? AND l.estado IN (?, ?, ?, ?) AND " + mesmaLoja;
         const auto ligar = [&](SqliteStatement& comando) {
             comando.Bind(1, limpeza.Numero);
             comando.Bind(2, std::string(kLimpezaAplicada));
             comando.Bind(3, std::string(kLimpezaNaoAplicada));
             comando.Bind(4, std::string(kLimpezaRestauradaEmParte));
-            comando.Bind(5, limpeza.Identidade.empty() ? limpeza.Servidor : limpeza.Identidade);
-            comando.Bind(6, limpeza.Identidade.empty() ? limpeza.Banco : limpeza.Cnpj);
+            comando.Bind(5, std::string(kLimpezaRestauracaoNaoConfirmada));
+            comando.Bind(6, limpeza.Identidade.empty() ? limpeza.Servidor : limpeza.Identidade);
+            comando.Bind(7, limpeza.Identidade.empty() ? limpeza.Banco : limpeza.Cnpj);
         };
         std::map<int64_t, std::vector<TCopiaPosterior>> copias;
         // Most restores are of the store's newest clearing: then there is no
@@ -524,7 +525,7 @@ std::map<int64_t, std::vector<TCopiaPosterior>> TJornalLimpezas::CopiasPosterior
             " AND p.produto_id IN (SELECT produto_id FROM produto_limpo WHERE limpeza = ?) ORDER BY l.numero";
         SqliteStatement posterior(*banco_, sql);
         ligar(posterior);
-        posterior.Bind(7, limpeza.Numero);
+        posterior.Bind(8, limpeza.Numero);
         while (posterior.Step())
             copias[posterior.ColumnInt(0)].push_back(
                 {posterior.ColumnInt(1), posterior.ColumnText(2), posterior.ColumnText(3)});

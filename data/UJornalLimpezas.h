@@ -31,12 +31,16 @@ public:
 // database told what happened), applied, never applied (checked: the store
 // kept its messages), restored once put back, restored in part when a
 // restore stopped between its batches (without transactions; a restore run
-// again completes it).
+// again completes it). A restore writes "restauração não confirmada" before
+// its first statement and "restaurada" after the store's commit: a record
+// left so (the program ended between the two) is checked against the
+// database at the next listing.
 inline constexpr char kLimpezaNaoAplicada[] = "não aplicada";
 inline constexpr char kLimpezaAplicada[] = "aplicada";
 inline constexpr char kLimpezaNuncaAplicada[] = "nunca aplicada";
 inline constexpr char kLimpezaRestaurada[] = "restaurada";
 inline constexpr char kLimpezaRestauradaEmParte[] = "restaurada em parte";
+inline constexpr char kLimpezaRestauracaoNaoConfirmada[] = "restauração não confirmada";
 
 struct TLimpeza {
     int64_t Numero = 0;
@@ -125,8 +129,8 @@ public:
     std::vector<TProdutoLimpo> Produtos(int64_t numero);
 
     // For each product of clearing limpeza, the copies of the later clearings
-    // of the same store that may have changed it (applied, or not known to
-    // be unapplied), oldest first.
+    // of the same store that may have changed it (applied, not known to be
+    // unapplied, or a restore not known to have gone through), oldest first.
     std::map<int64_t, std::vector<TCopiaPosterior>> CopiasPosteriores(const TLimpeza& limpeza);
 
     // Prunes the clearings older than dias days, except those not yet known

@@ -112,7 +112,10 @@ int64_t ExecutarEmLotes(TMyConnection& conexao, const TEscritaProtegida& escrita
     return escritos;
 }
 
-[[noreturn]] void Recusar(const std::string& texto) { throw ERestauracaoRecusada(texto + " Nada foi alterado."); }
+[[noreturn]] void Recusar(const std::string& texto,
+                          ERestauracaoRecusada::TMotivo motivo = ERestauracaoRecusada::TMotivo::Outro) {
+    throw ERestauracaoRecusada(texto + " Nada foi alterado.", motivo);
+}
 
 void VerificarLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const TIdentidadeServidor& identidade) {
     if (MesmaLoja(limpeza, conexao, identidade)) return;
@@ -136,6 +139,53 @@ int64_t LimpezaQueMudou(const std::vector<TCopiaPosterior>* copias, const TLimpe
         for (const TCopiaPosterior& c : *copias)
             if (!ComoALimpezaDeixou(c.MsgVenda, c.LojasLeram, limpeza)) mudou = c.Numero;
     return mudou;
+}
+
+// Where each product of the clearing goes in a restore, as the store holds
+// it now (atuais) and as the later clearings copied it (posteriores); the
+// products whose columns must be written go to linhas. A product that holds
+// its copy already counts as restored: a restore whose commit went through
+// but was never marked finds its products so.
+TResultadoRestauracao Classificar(const std::vector<TProdutoLimpo>& produtos, const TAtuais& atuais,
+                                  const std::map<int64_t, std::vector<TCopiaPosterior>>& posteriores,
+                                  const TLimpeza& limpeza, std::vector<const TProdutoLimpo*>& linhas) {
+    TResultadoRestauracao resultado;
+    for (const TProdutoLimpo& p : produtos) {
+        const auto a = atuais.find(p.ProdutoId);
+        const auto c = posteriores.find(p.ProdutoId);
+        const int64_t mudou = LimpezaQueMudou(c == posteriores.end() ? nullptr : &c->second, limpeza);
+        if (a == atuais.end()) {
+            ++resultado.Ausentes;
+            continue;
+        }
+        const TProdutoAtual& atual = a->second;
+        const bool comoACopia = atual.MsgVenda == p.MsgVenda && atual.LojasLeram == p.LojasLeram;
+        if (atual.Barras != p.Barras || atual.Descricao != p.Descricao) {
+            ++resultado.OutroProduto;
+        } else if (mudou != 0) {
+            ++resultado.PorLimpezaMaisNova;
+            resultado.LimpezaMaisNova = std::max(resultado.LimpezaMaisNova, mudou);
+        } else if (comoACopia) {
+            ++resultado.Restaurados;
+        } else if (!ComoALimpezaDeixou(atual.MsgVenda, atual.LojasLeram, limpeza)) {
+            ++resultado.ComMensagemNova;
+        } else {
+            ++resultado.Restaurados;
+            linhas.push_back(&p);
+        }
+    }
+    return resultado;
+}
+
+// The real state of a record "restauração não confirmada": restored when
+// nothing is left to put back (the store committed the restore), applied
+// when something is (it never did, or, without transactions, in part: a
+// new restore completes it).
+std::string EstadoDaRestauracao(TMyConnection& conexao, TJornalLimpezas& jornal, const TLimpeza& limpeza) {
+    const std::vector<TProdutoLimpo> produtos = jornal.Produtos(limpeza.Numero);
+    std::vector<const TProdutoLimpo*> linhas;
+    Classificar(produtos, LerAtuais(conexao, produtos, false), jornal.CopiasPosteriores(limpeza), limpeza, linhas);
+    return linhas.empty() ? kLimpezaRestaurada : kLimpezaAplicada;
 }
 
 // The real state of a record "não aplicada": applied when a product holds
@@ -212,14 +262,21 @@ void ComandosDaRestauracao(TMyConnection& conexao, const std::vector<const TProd
     enviar();
 }
 
+bool PendenteDeConferir(const TLimpeza& limpeza) {
+    return limpeza.Estado == kLimpezaNaoAplicada || limpeza.Estado == kLimpezaRestauracaoNaoConfirmada;
+}
+
 std::map<int64_t, std::string> ConferirLimpezasPendentes(TMyConnection& conexao, TJornalLimpezas& jornal) {
     std::map<int64_t, std::string> encontrados;
     std::optional<TIdentidadeServidor> identidade;
     for (const TLimpeza& l : jornal.Listar()) {
-        if (l.Estado != kLimpezaNaoAplicada) continue;
+        if (!PendenteDeConferir(l)) continue;
         if (!identidade) identidade = IdentidadeDoServidor(conexao);
         if (!MesmaLoja(l, conexao, *identidade)) continue;
-        if (const std::optional<std::string> estado = EstadoReal(conexao, jornal, l)) {
+        const std::optional<std::string> estado = l.Estado == kLimpezaNaoAplicada
+                                                      ? EstadoReal(conexao, jornal, l)
+                                                      : EstadoDaRestauracao(conexao, jornal, l);
+        if (estado) {
             Marcar(jornal, l.Numero, *estado);
             encontrados[l.Numero] = *estado;
         }
@@ -247,38 +304,29 @@ TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& 
                 " o que restaurar.");
     if (limpeza->Estado == kLimpezaRestaurada && !novamente)
         Recusar("A limpeza " + n +
-                " já foi restaurada. Para conferir e restaurar de novo o que ainda estiver como"
-                " ela deixou, use --restaurar " +
-                n + " --de-novo.");
+                    " já foi restaurada. Para conferir e restaurar de novo o que ainda estiver como"
+                    " ela deixou, use --restaurar " +
+                    n + " --de-novo.",
+                ERestauracaoRecusada::TMotivo::JaRestaurada);
 
     const std::vector<TProdutoLimpo> produtos = jornal.Produtos(numero);
-    TResultadoRestauracao resultado;
     TEscritaProtegida escrita(conexao);
     const TAtuais atuais = LerAtuais(conexao, produtos, escrita.Transacional(), escrita.Conferida());
     // Read once the rows are locked: a clearing that held them while this
     // restore waited has committed its copy by now, and is seen.
     const auto posteriores = jornal.CopiasPosteriores(*limpeza);
     std::vector<const TProdutoLimpo*> linhas;
+    TResultadoRestauracao resultado = Classificar(produtos, atuais, posteriores, *limpeza, linhas);
     TResumos resumos;
-    for (const TProdutoLimpo& p : produtos) {
-        const auto a = atuais.find(p.ProdutoId);
-        const auto c = posteriores.find(p.ProdutoId);
-        const int64_t mudou = LimpezaQueMudou(c == posteriores.end() ? nullptr : &c->second, *limpeza);
-        if (a == atuais.end()) {
-            ++resultado.Ausentes;
-        } else if (a->second.Barras != p.Barras || a->second.Descricao != p.Descricao) {
-            ++resultado.OutroProduto;
-        } else if (a->second.MsgVenda == p.MsgVenda && a->second.LojasLeram == p.LojasLeram) {
-            ++resultado.Restaurados;  // back already: a restore that stopped part-way, run again
-        } else if (mudou != 0) {
-            ++resultado.PorLimpezaMaisNova;
-            resultado.LimpezaMaisNova = std::max(resultado.LimpezaMaisNova, mudou);
-        } else if (!ComoALimpezaDeixou(a->second.MsgVenda, a->second.LojasLeram, *limpeza)) {
-            ++resultado.ComMensagemNova;
-        } else {
-            ++resultado.Restaurados;
-            linhas.push_back(&p);
-            resumos[p.ProdutoId] = a->second.Resumo;
+    if (escrita.Conferida())
+        for (const TProdutoLimpo* p : linhas) resumos[p->ProdutoId] = atuais.at(p->ProdutoId).Resumo;
+    // Noted before the first statement, so that a restore cut short after
+    // the store's commit is recognised at the next listing.
+    if (!linhas.empty() && limpeza->Estado != kLimpezaRestaurada) {
+        try {
+            Marcar(jornal, numero, kLimpezaRestauracaoNaoConfirmada);
+        } catch (const EJornalLimpezas&) {
+            // The restore goes on: the mark after the commit tells.
         }
     }
     int64_t escritos = 0;

@@ -17,10 +17,17 @@ class TJornalLimpezas;
 class TMyConnection;
 struct TProdutoLimpo;
 
-// A restore refused before anything was sent: nothing changed.
+struct TLimpeza;
+
+// A restore refused before anything was sent: nothing changed. JaRestaurada
+// when the clearing was restored already and may be restored again on
+// request.
 class ERestauracaoRecusada : public Exception {
 public:
-    using Exception::Exception;
+    enum class TMotivo { Outro, JaRestaurada };
+    explicit ERestauracaoRecusada(const std::string& mensagem, TMotivo motivo = TMotivo::Outro)
+        : Exception(mensagem), Motivo(motivo) {}
+    TMotivo Motivo;
 };
 
 // A restore that stopped part-way where produto keeps no transactions: some
@@ -56,7 +63,8 @@ struct TResultadoRestauracao {
 // it), its bar code and description are those of the copy, no later
 // clearing of the store changed it, and it still holds what the clearing
 // left (no message, the read-marker it stamped). Then the clearing is
-// marked restored. Raises ERestauracaoRecusada when there is no such
+// marked restored. A product that holds its copy already counts as
+// restored. Raises ERestauracaoRecusada when there is no such
 // clearing, it ran on another server, it was never applied, or it was
 // restored already and novamente is false; ERestauracaoEmParte when it
 // stopped part-way without transactions; EMyError and EJornalLimpezas pass
@@ -78,9 +86,15 @@ void ComandosDaRestauracao(TMyConnection& conexao, const std::vector<const TProd
 // ... mantido(s) por ...; total T." (the warning of the mark not included).
 std::string ResumoDaRestauracao(int64_t numero, const TResultadoRestauracao& resultado);
 
-// Every record of this store left "não aplicada" checked against the
-// database and marked as it really is: "aplicada" when products hold what
-// it left, "nunca aplicada" when every product still holds its copy. A
-// journal read only is checked and left as it is. Returns the records whose
-// state was found, with that state.
+// A record whose state the store must tell: "não aplicada", or "restauração
+// não confirmada".
+bool PendenteDeConferir(const TLimpeza& limpeza);
+
+// Every record of this store pending a check, checked against the database
+// and marked as it really is. "não aplicada": "aplicada" when products hold
+// what it left, "nunca aplicada" when every product still holds its copy.
+// "restauração não confirmada": "restaurada" when nothing is left to put
+// back, "aplicada" when something is. A journal read only is checked and
+// left as it is. Returns the records whose state was found, with that
+// state.
 std::map<int64_t, std::string> ConferirLimpezasPendentes(TMyConnection& conexao, TJornalLimpezas& jornal);

@@ -8,6 +8,7 @@
 #include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
 #include "data/ULimpezaMensagens.h"
+#include "data/UServicoDeRestauracao.h"
 #include "platform/sqlite/Sqlite.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
@@ -136,13 +137,58 @@ private slots:
         QCOMPARE(dialogo.grdLimpezas->item(0, 4)->text(), QString(kLimpezaRestaurada));
         QCOMPARE(avisos, 1);
         QCOMPARE(Screen::Cursor(), int(crDefault));
+    }
 
-        // Again: refused, in the default error report; nothing changes.
-        BoxAnswerer outra({QMessageBox::Yes});
+    // A clearing restored already, as listed or meanwhile from the
+    // terminal, is offered again on a question of its own, No by default;
+    // No changes nothing, Yes puts back what a clearing left since.
+    void restaurarDeNovo_data() {
+        QTest::addColumn<bool>("listadaRestaurada");
+        QTest::addColumn<int>("resposta");
+        QTest::newRow("listada restaurada, Não") << true << int(QMessageBox::No);
+        QTest::newRow("listada restaurada, Sim") << true << int(QMessageBox::Yes);
+        QTest::newRow("restaurada enquanto listada, Não") << false << int(QMessageBox::No);
+        QTest::newRow("restaurada enquanto listada, Sim") << false << int(QMessageBox::Yes);
+    }
+    void restaurarDeNovo() {
+        QFETCH(bool, listadaRestaurada);
+        QFETCH(int, resposta);
+        const QStringList original = Todos();
+        Apagar();
+        if (listadaRestaurada) TServicoDeRestauracao().Restaurar(1);
+        TFRestaurar dialogo(*conexao);
+        if (!listadaRestaurada) TServicoDeRestauracao().Restaurar(1);
+        // Cleared again by hand since: what "de novo" is for.
+        db->Exec("UPDATE produto SET msgvenda = NULL, lojas_leram = '*' WHERE produto_id = 10");
+        const QStringList mudado = Todos();
+        int avisos = 0;
+        dialogo.AoRestaurar = [&] { ++avisos; };
+        std::vector<QMessageBox::StandardButton> respostas;
+        if (!listadaRestaurada) respostas.push_back(QMessageBox::Yes);
+        respostas.push_back(QMessageBox::StandardButton(resposta));
+        BoxAnswerer caixas(respostas);
         dialogo.btnRestaurar->click();
-        QCOMPARE(outra.Boxes().size(), size_t(2));
-        QCOMPARE(outra.Boxes()[1].Style, 16);
-        QVERIFY2(outra.Boxes()[1].Text.find("já foi restaurada") != std::string::npos, outra.Boxes()[1].Text.c_str());
+
+        const size_t perguntas = listadaRestaurada ? 1 : 2;
+        if (!listadaRestaurada)
+            QVERIFY2(caixas.Boxes().at(0).Text.starts_with("Deseja realmente restaurar a limpeza 1,"),
+                     caixas.Boxes()[0].Text.c_str());
+        const ShownBox& deNovo = caixas.Boxes().at(perguntas - 1);
+        QVERIFY2(deNovo.Text.starts_with("A limpeza 1, feita em ") &&
+                     deNovo.Text.find(" já foi restaurada.\r\nDeseja restaurar de novo?") != std::string::npos,
+                 deNovo.Text.c_str());
+        QVERIFY2(deNovo.Text.find("--de-novo") == std::string::npos, deNovo.Text.c_str());
+        QCOMPARE(deNovo.Caption, std::string("Confirmação..."));
+        QCOMPARE(deNovo.DefaultButton, QMessageBox::No);
+        QCOMPARE(dialogo.grdLimpezas->item(0, 4)->text(), QString(kLimpezaRestaurada));
+        if (resposta == QMessageBox::No) {
+            QCOMPARE(caixas.Boxes().size(), perguntas);
+            QCOMPARE(Todos(), mudado);
+            QCOMPARE(avisos, 0);
+            return;
+        }
+        QCOMPARE(caixas.Boxes().size(), perguntas + 1);
+        QCOMPARE(caixas.Boxes().back().Text, std::string(kRestaurouTudo));
         QCOMPARE(Todos(), original);
         QCOMPARE(avisos, 1);
     }
