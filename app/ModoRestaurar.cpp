@@ -51,10 +51,16 @@ std::map<int64_t, std::string> Conferir(TJornalLimpezas& jornal, const std::vect
     return reais;
 }
 
-void Listar(std::ostream& saida) {
+// How the journal was opened, when the user must know it.
+void Avisar(const TJornalLimpezas& jornal, std::ostream& erros) {
+    if (!jornal.Aviso().empty()) erros << "Aviso: " << jornal.Aviso() << "\n";
+}
+
+void Listar(std::ostream& saida, std::ostream& erros) {
     const std::string caminho = TJornalLimpezas::CaminhoPadrao();
     saida << "Diário de limpezas: " << caminho << "\n";
     const auto jornal = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Ler, caminho);
+    if (jornal) Avisar(*jornal, erros);
     std::vector<TLimpeza> limpezas = jornal ? jornal->Listar() : std::vector<TLimpeza>{};
     if (limpezas.empty()) {
         saida << "Nenhuma limpeza registrada.\n";
@@ -158,7 +164,7 @@ int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
     }
     try {
         if (pedido.Numero == 0) {
-            Listar(saida);
+            Listar(saida, erros);
             return kFeito;
         }
         const std::string caminho = TJornalLimpezas::CaminhoPadrao();
@@ -170,6 +176,7 @@ int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
                   << " por este programa. Nada foi alterado.\n";
             return kNadaMudou;
         }
+        Avisar(*jornal, erros);
         if (somenteLer) return Mostrar(*jornal, pedido, saida, erros);
         if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty())
             erros << "Aviso: " << aviso << "\n";

@@ -26,32 +26,51 @@ int64_t LerId(const std::string& texto) {
     return id;
 }
 
-// The copy kept in the journal; the clearing ends here when it cannot be.
-int64_t GuardarCopia(TJornalLimpezas& jornal, const TLimpeza& limpeza, const TMyQuery& copia) {
+// What the journal does for the copy; the clearing ends here when it
+// cannot.
+template <class F>
+auto NoDiario(F&& f) {
     try {
-        return jornal.Registrar(limpeza, copia);
+        return f();
     } catch (const EJornalLimpezas& erro) {
         SemCopia(erro);
     }
 }
 
+// The copy read from the server a row at a time into the journal's record
+// as the rows come: it is never held whole in memory. The journal's
+// transaction is taken first, so that a journal in use stops the clearing
+// before the store is read.
+std::unique_ptr<TJornalLimpezas::TRegistro> Copiar(TMyConnection& conexao, TJornalLimpezas& jornal,
+                                                   const TLimpeza& limpeza, const std::string& leitura) {
+    auto registro = NoDiario([&] { return jornal.Iniciar(limpeza); });
+    TMyRowReader linhas(conexao, leitura);
+    while (linhas.Next()) {
+        const TProdutoLimpo produto{LerId(linhas.Value(0).value_or("")), linhas.Value(1), linhas.Value(2),
+                                    linhas.Value(3), linhas.Value(4)};
+        NoDiario([&] { registro->Adicionar(produto); });
+    }
+    return registro;
+}
+
 // The copy kept and the UPDATE sent. In a transaction the UPDATE stays
-// undone until the commit, so the journal writes the copy on a thread of its
-// own while the server clears, and the commit waits for both: a copy that
-// cannot be kept still rolls the clearing back. Without transactions an
-// UPDATE cannot be undone, so the copy is kept first.
+// undone until the commit, so the journal commits the copy on a thread of
+// its own while the server clears, and the commit waits for both: a copy
+// that cannot be kept still rolls the clearing back. Without transactions
+// an UPDATE cannot be undone, so the copy is committed first.
 int64_t GuardarCopiaEApagar(TMyConnection& conexao, TJornalLimpezas& jornal, const TLimpeza& limpeza,
-                            const TEscritaProtegida& escrita, const std::vector<int64_t>& ids,
-                            const std::string& comando, const TPassosDaLimpeza& passos) {
-    const auto copia = TDao::AbrirConsulta(conexao, ComandoLerParaCopia(ids, escrita.Transacional()));
+                            const TEscritaProtegida& escrita, const std::string& leitura, const std::string& comando,
+                            const TPassosDaLimpeza& passos) {
+    const auto registro = Copiar(conexao, jornal, limpeza, leitura);
+    const auto confirmar = [&] { return NoDiario([&] { return registro->Confirmar(); }); };
     const auto apagar = [&] { TDao::ExecutarComando(conexao, comando, {limpeza.LojasLeram}); };
     if (!escrita.Transacional()) {
-        const int64_t numero = GuardarCopia(jornal, limpeza, *copia);
+        const int64_t numero = confirmar();
         if (passos.DepoisDaCopia) passos.DepoisDaCopia();
         apagar();
         return numero;
     }
-    auto guardada = std::async(std::launch::async, [&] { return GuardarCopia(jornal, limpeza, *copia); });
+    auto guardada = std::async(std::launch::async, confirmar);
     apagar();  // a failure here waits for the journal's thread as it unwinds
     const int64_t numero = guardada.get();
     if (passos.DepoisDaCopia) passos.DepoisDaCopia();
@@ -87,13 +106,21 @@ std::string IdsEmTexto(const std::vector<int64_t>& ids) {
     return texto;
 }
 
-std::string ComandoApagarMensagens(const std::vector<int64_t>& ids) {
-    return " UPDATE produto SET msgvenda = NULL   , lojas_leram = ? WHERE produto_id IN(" + IdsEmTexto(ids) + ")";
+namespace {
+// The statements of the ids joined once (IdsEmTexto).
+std::string ApagarMensagensDe(const std::string& ids) {
+    return " UPDATE produto SET msgvenda = NULL   , lojas_leram = ? WHERE produto_id IN(" + ids + ")";
 }
+constexpr char kParaAtualizar[] = " FOR UPDATE";
+std::string LerParaCopiaDe(const std::string& ids) {
+    return "SELECT produto_id, barras, descricao, msgvenda, lojas_leram FROM produto WHERE produto_id IN(" + ids + ")";
+}
+}  // namespace
+
+std::string ComandoApagarMensagens(const std::vector<int64_t>& ids) { return ApagarMensagensDe(IdsEmTexto(ids)); }
 
 std::string ComandoLerParaCopia(const std::vector<int64_t>& ids, bool paraAtualizar) {
-    return "SELECT produto_id, barras, descricao, msgvenda, lojas_leram FROM produto WHERE produto_id IN(" +
-           IdsEmTexto(ids) + ")" + (paraAtualizar ? " FOR UPDATE" : "");
+    return LerParaCopiaDe(IdsEmTexto(ids)) + (paraAtualizar ? kParaAtualizar : "");
 }
 
 std::unique_ptr<TJornalLimpezas> AbrirJornalDaLimpeza() {
@@ -140,15 +167,22 @@ void TEscritaProtegida::Destravar() {
 TResultadoLimpeza ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpezas& jornal,
                                           const std::vector<int64_t>& ids, const std::string& lojasLeram,
                                           const TPassosDaLimpeza& passos) {
-    const std::string comando = ComandoApagarMensagens(ids);
+    // Both statements carry every id, joined once: checked before anything
+    // is sent.
+    std::string leitura, comando;
+    {
+        const std::string lista = IdsEmTexto(ids);
+        leitura = LerParaCopiaDe(lista);
+        comando = ApagarMensagensDe(lista);
+    }
     TDao::GarantirConexao(conexao);
-    // Both statements carry every id: checked before anything is sent.
-    conexao.CheckStatementSize(ComandoLerParaCopia(ids).size() + 1);
+    conexao.CheckStatementSize(leitura.size() + sizeof kParaAtualizar);
     conexao.CheckStatementSize(comando.size() + lojasLeram.size() + 10);
     const TLimpeza limpeza = NovaLimpeza(conexao, IdentidadeDoServidor(conexao), lojasLeram);
     TEscritaProtegida escrita(conexao);
+    if (escrita.Transacional()) leitura += kParaAtualizar;
     TResultadoLimpeza resultado;
-    resultado.Numero = GuardarCopiaEApagar(conexao, jornal, limpeza, escrita, ids, comando, passos);
+    resultado.Numero = GuardarCopiaEApagar(conexao, jornal, limpeza, escrita, leitura, comando, passos);
     if (passos.AntesDeConfirmar) passos.AntesDeConfirmar();
     escrita.Confirmar();
     try {
