@@ -33,3 +33,17 @@ std::unique_ptr<TMyConnection> AdminConnection(const DbSettings& db);
 // endpoint and character set as the program; the statement follows, or
 // comes on standard input.
 std::vector<std::string> ClientCommand(const DbSettings& db);
+
+// The products' messages as loaded, kept aside in a table of the store's
+// database (bench_mensagens) while this lives, and put back.
+class SavedMessages {
+public:
+    explicit SavedMessages(TMyConnection& admin);
+    ~SavedMessages();
+    SavedMessages(const SavedMessages&) = delete;
+    SavedMessages& operator=(const SavedMessages&) = delete;
+    void Restore();
+
+private:
+    TMyConnection& admin_;
+};
