@@ -111,11 +111,14 @@ void TFRestaurar::CarregarLimpezas() {
         grdLimpezas->setItem(r, 4, Celula(QString::fromStdString(l.Estado)));
     }
     const std::string banco = FConexao.Database + " em " + ServidorDaConexao(FConexao);
-    lblLimpezas->setText(QString::fromStdString(
-        FLimpezas.empty() ? "Nenhuma limpeza do banco " + banco + " está guardada no diário de limpezas."
-                          : "Limpezas do banco " + banco +
-                                ", a mais recente primeiro. Escolha uma e clique em"
-                                " \"Restaurar\" para devolver as mensagens que ela apagou."));
+    const std::string texto = FLimpezas.empty()
+                                  ? "Nenhuma limpeza do banco " + banco + " está guardada no diário de limpezas."
+                                  : "Limpezas do banco " + banco +
+                                        ", a mais recente primeiro. Escolha uma e clique em"
+                                        " \"Restaurar\" para devolver as mensagens que ela apagou.";
+    // A journal read from a copy says why, and who can repair it.
+    const std::string aviso = FJornal && !FJornal->Aviso().empty() ? "\n\nAviso: " + FJornal->Aviso() : "";
+    lblLimpezas->setText(QString::fromStdString(texto + aviso));
     if (!FLimpezas.empty()) grdLimpezas->selectRow(linhaEscolhida);
     btnRestaurar->setEnabled(NumeroEscolhido() != 0);
 }

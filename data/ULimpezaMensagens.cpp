@@ -4,6 +4,7 @@
 #include <future>
 #include <optional>
 
+#include "data/UCopiaEmParalelo.h"
 #include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
 #include "data/UServidorDaLoja.h"
@@ -38,18 +39,20 @@ auto NoDiario(F&& f) {
 }
 
 // The copy read from the server a row at a time into the journal's record
-// as the rows come: it is never held whole in memory. The journal's
-// transaction is taken first, so that a journal in use stops the clearing
-// before the store is read.
+// as the rows come (the journal writes on a thread of its own meanwhile):
+// it is never held whole in memory. The journal's transaction is taken
+// first, so that a journal in use stops the clearing before the store is
+// read.
 std::unique_ptr<TJornalLimpezas::TRegistro> Copiar(TMyConnection& conexao, TJornalLimpezas& jornal,
                                                    const TLimpeza& limpeza, const std::string& leitura) {
     auto registro = NoDiario([&] { return jornal.Iniciar(limpeza); });
     TMyRowReader linhas(conexao, leitura);
-    while (linhas.Next()) {
-        const TProdutoLimpo produto{LerId(linhas.Value(0).value_or("")), linhas.Value(1), linhas.Value(2),
-                                    linhas.Value(3), linhas.Value(4)};
-        NoDiario([&] { registro->Adicionar(produto); });
-    }
+    const auto ler = [&](TProdutoLimpo& p) {
+        if (!linhas.Next()) return false;
+        p = {LerId(linhas.Value(0).value_or("")), linhas.Value(1), linhas.Value(2), linhas.Value(3), linhas.Value(4)};
+        return true;
+    };
+    NoDiario([&] { CopiarEmParalelo(ler, [&](const TProdutoLimpo& p) { registro->Adicionar(p); }); });
     return registro;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "data/UCopiaEmParalelo.h"
 #include "data/UJornalLimpezas.h"
 #include "platform/sqlite/Sqlite.h"
 
@@ -133,6 +134,47 @@ private slots:
         } catch (const EJornalLimpezas& erro) {
             QVERIFY2(QString::fromStdString(erro.Message).contains("danificado"), erro.Message.c_str());
         }
+    }
+
+    // The copy passed between two threads arrives whole and in order; a
+    // failure of either side ends both and is passed on, the reader
+    // stopping long before the end when the writer failed.
+    void copiaEmParalelo_data() {
+        QTest::addColumn<int>("leitorFalhaEm");
+        QTest::addColumn<int>("gravadorFalhaEm");
+        QTest::newRow("inteira") << 0 << 0;
+        QTest::newRow("leitor falha") << 2500 << 0;
+        QTest::newRow("gravador falha") << 0 << 1500;
+    }
+    void copiaEmParalelo() {
+        QFETCH(int, leitorFalhaEm);
+        QFETCH(int, gravadorFalhaEm);
+        constexpr int kTotal = 100000;
+        int lidos = 0;
+        std::vector<int64_t> gravados;
+        bool trocado = false;  // a text that is not its product's (checked off the writer's thread)
+        const auto ler = [&](TProdutoLimpo& p) {
+            if (++lidos == leitorFalhaEm) throw Exception("leitor");
+            p = {lidos, std::nullopt, std::nullopt, std::to_string(lidos), std::nullopt};
+            return lidos <= kTotal;
+        };
+        const auto gravar = [&](const TProdutoLimpo& p) {
+            if (static_cast<int>(gravados.size()) + 1 == gravadorFalhaEm) throw Exception("gravador");
+            trocado = trocado || p.MsgVenda != std::to_string(p.ProdutoId);
+            gravados.push_back(p.ProdutoId);
+        };
+        try {
+            CopiarEmParalelo(ler, gravar);
+            QVERIFY(leitorFalhaEm == 0 && gravadorFalhaEm == 0);
+        } catch (const Exception& erro) {
+            QCOMPARE(erro.Message, std::string(leitorFalhaEm ? "leitor" : "gravador"));
+        }
+        const int esperados = leitorFalhaEm ? leitorFalhaEm - 1 : gravadorFalhaEm ? gravadorFalhaEm - 1 : kTotal;
+        if (!leitorFalhaEm) QCOMPARE(static_cast<int>(gravados.size()), esperados);
+        QVERIFY(static_cast<int>(gravados.size()) <= esperados);
+        QVERIFY(!trocado);
+        for (size_t i = 0; i < gravados.size(); ++i) QCOMPARE(gravados[i], int64_t(i + 1));
+        if (gravadorFalhaEm) QVERIFY2(lidos < kTotal / 2, std::to_string(lidos).c_str());
     }
 
     // A file of an older schema is brought up to today's in place, once,
