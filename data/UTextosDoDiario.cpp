@@ -1,9 +1,9 @@
 #include "data/UTextosDoDiario.h"
 
+#include <openssl/sha.h>
 #include <sqlite3.h>
 #include <zlib.h>
 
-#include <QCryptographicHash>
 #include <cstring>
 
 const char kTabelasDosTextos[] = R"(
@@ -35,11 +35,11 @@ struct TResumo {
     int64_t Chave = 0, Conferencia = 0;
 };
 TResumo Resumir(const std::string& texto) {
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(texto.data(), static_cast<qsizetype>(texto.size())), QCryptographicHash::Sha256);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(texto.data()), texto.size(), digest);
     TResumo r;
-    std::memcpy(&r.Chave, digest.constData(), sizeof r.Chave);
-    std::memcpy(&r.Conferencia, digest.constData() + sizeof r.Chave, sizeof r.Conferencia);
+    std::memcpy(&r.Chave, digest, sizeof r.Chave);
+    std::memcpy(&r.Conferencia, digest + sizeof r.Chave, sizeof r.Conferencia);
     return r;
 }
 

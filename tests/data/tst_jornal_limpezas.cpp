@@ -103,10 +103,12 @@ private slots:
     // the next key, and both read back as they were.
     void chaveDeOutroTexto() {
         const std::string texto = "Mensagem cuja chave já é de outra";
-        const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(texto),
-                                                           QCryptographicHash::Sha256);
+        QCryptographicHash sha(QCryptographicHash::Sha256);
+        sha.addData(QByteArray::fromStdString(texto));
+        const QByteArrayView digest = sha.resultView();
+        QCOMPARE(digest.size(), 32);
         int64_t chave = 0;
-        std::memcpy(&chave, digest.constData(), sizeof chave);
+        std::memcpy(&chave, digest.data(), sizeof chave);
         TJornalLimpezas jornal(Caminho());
         const int64_t outra = Registrar(jornal, {{1, std::nullopt, std::nullopt, "Outro texto", std::nullopt}});
         {
