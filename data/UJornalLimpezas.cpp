@@ -26,6 +26,11 @@
 namespace {
 
 constexpr int kEsperaPeloBloqueioMs = 2000;
+// The pages a write keeps in memory until its commit, at most: with
+// SQLite's 2 MB a clearing's copy is spilled to the file while it is
+// written, each spill after a sync of the undo file (a clearing of 100,000
+// products took 1.28 x the client's SELECT and UPDATE so, 1.08 x with 32 MB).
+constexpr int kPaginasEmMemoriaKiB = 32 * 1024;
 constexpr char kArquivo[] = "limpezas.sqlite";
 
 // Today's schema (version 3). A file of version 0 (before the version was
@@ -432,7 +437,9 @@ private:
 // The schema made or brought up to date, in one transaction; a file read
 // only is read as its version is.
 void TJornalLimpezas::Preparar(bool somenteLeitura) {
-    if (!somenteLeitura) banco_->Exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+    if (!somenteLeitura)
+        banco_->Exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -" +
+                     std::to_string(kPaginasEmMemoriaKiB));
     versao_ = static_cast<int>(banco_->QueryInt("PRAGMA user_version"));
     if (versao_ > kVersaoEsquema)
         throw EJornalLimpezas("O diário de limpezas " + caminho_ +
