@@ -163,8 +163,11 @@ int Executar(const ArgumentosModo& argumentos, std::ostream& saida, std::ostream
             return kFeito;
         }
         json.insert(QStringLiteral("numero"), static_cast<qint64>(pedido.Numero));
-        if (pedido.Mostrar || pedido.Planilha)
-            return Mostrar(*TServicoDeRestauracao::AbrirParaLer(), pedido, saida, erros, json);
+        if (pedido.Mostrar || pedido.Planilha) {
+            const auto jornal = TServicoDeRestauracao::AbrirParaLer();
+            if (!jornal->Aviso().empty()) Avisar({jornal->Aviso()}, erros);
+            return Mostrar(*jornal, pedido, saida, erros, json);
+        }
         return Restaurar(pedido, saida, erros, json);
     } catch (const ERestauracaoEmParte& erro) {
         erros << erro.what() << "\n";

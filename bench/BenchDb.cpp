@@ -93,3 +93,24 @@ void CreateBenchUser(const DbSettings& db) {
     TDao::ExecutarComando(*admin, "CREATE OR REPLACE USER " + user + " IDENTIFIED BY '" + quoted + "'");
     TDao::ExecutarComando(*admin, "GRANT SELECT, UPDATE ON " + db.Database + ".* TO " + user);
 }
+
+SavedMessages::SavedMessages(TMyConnection& admin) : admin_(admin) {
+    TDao::ExecutarComando(admin_, "DROP TABLE IF EXISTS bench_mensagens");
+    TDao::ExecutarComando(admin_,
+                          "CREATE TABLE bench_mensagens (PRIMARY KEY (produto_id)) "
+                          "SELECT produto_id, msgvenda, lojas_leram FROM produto");
+}
+
+SavedMessages::~SavedMessages() {
+    try {
+        Restore();
+        TDao::ExecutarComando(admin_, "DROP TABLE bench_mensagens");
+    } catch (const std::exception&) {
+    }
+}
+
+void SavedMessages::Restore() {
+    TDao::ExecutarComando(admin_,
+                          "UPDATE produto p JOIN bench_mensagens m ON m.produto_id = p.produto_id "
+                          "SET p.msgvenda = m.msgvenda, p.lojas_leram = m.lojas_leram");
+}

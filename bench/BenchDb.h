@@ -41,3 +41,17 @@ void WriteBenchSettings(const std::string& dir, const DbSettings& db, const std:
 // from the sistema_qel.ini of the executable's folder) and only SELECT and
 // UPDATE on the store's database, as a store's account has.
 void CreateBenchUser(const DbSettings& db);
+
+// The products' messages as loaded, kept aside in a table of the store's
+// database (bench_mensagens) while this lives, and put back.
+class SavedMessages {
+public:
+    explicit SavedMessages(TMyConnection& admin);
+    ~SavedMessages();
+    SavedMessages(const SavedMessages&) = delete;
+    SavedMessages& operator=(const SavedMessages&) = delete;
+    void Restore();
+
+private:
+    TMyConnection& admin_;
+};

@@ -8,6 +8,7 @@
 // every run, outside the timing.
 #include <malloc.h>
 #include <mysql.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -40,32 +41,6 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary);
     if (!(file << text).flush()) throw Exception("cannot write " + path);
 }
-
-// The messages as loaded, kept aside once, and put back.
-class SavedMessages {
-public:
-    explicit SavedMessages(TMyConnection& admin) : admin_(admin) {
-        TDao::ExecutarComando(admin_, "DROP TABLE IF EXISTS bench_mensagens");
-        TDao::ExecutarComando(admin_,
-                              "CREATE TABLE bench_mensagens (PRIMARY KEY (produto_id)) "
-                              "SELECT produto_id, msgvenda, lojas_leram FROM produto");
-    }
-    ~SavedMessages() {
-        try {
-            Restore();
-            TDao::ExecutarComando(admin_, "DROP TABLE bench_mensagens");
-        } catch (const std::exception&) {
-        }
-    }
-    void Restore() {
-        TDao::ExecutarComando(admin_,
-                              "UPDATE produto p JOIN bench_mensagens m ON m.produto_id = p.produto_id "
-                              "SET p.msgvenda = m.msgvenda, p.lojas_leram = m.lojas_leram");
-    }
-
-private:
-    TMyConnection& admin_;
-};
 
 // The products cleared and stamped by a run.
 size_t ClearedCount(TMyConnection& admin) {
@@ -255,6 +230,35 @@ private:
     std::unique_ptr<TJornalLimpezas> journal_;
 };
 
+// The journal's size for one clearing of distinct messages: every listed
+// product's message made its own (its id appended), cleared into a fresh
+// journal; the file against the raw bytes of the columns it copies, as the
+// server sends them (UTF-8).
+void JournalSize(const BenchContext& bench, TMyConnection& admin, SavedMessages& messages,
+                 const std::vector<int64_t>& idList) {
+    TDao::ExecutarComando(admin,
+                          "UPDATE produto SET msgvenda = CONCAT(msgvenda, ' ', produto_id) WHERE msgvenda IS NOT NULL");
+    ScopeGuard back([&] { messages.Restore(); });
+    const auto bytes = [](const char* column) {
+        return std::string("IFNULL(LENGTH(CONVERT(") + column + " USING utf8mb4)), 0)";
+    };
+    const auto raw = TDao::AbrirConsulta(
+        admin, "SELECT SUM(LENGTH(produto_id) + " + bytes("barras") + " + " + bytes("descricao") + " + " +
+                   bytes("msgvenda") + " + " + bytes("lojas_leram") +
+                   "), COUNT(DISTINCT BINARY msgvenda) FROM produto WHERE produto_id IN(" + IdsEmTexto(idList) + ")");
+    const double rawMegabytes = static_cast<double>(raw->Fields(0).AsLargeInt()) / 1e6;
+    BenchJournal journal(bench.WorkFile("tamanho.sqlite"));
+    ApagarMensagensComCopia(bench.Connection, journal.Journal(), idList, StoreCode);
+    struct stat st {};
+    if (stat(bench.WorkFile("tamanho.sqlite").c_str(), &st) != 0) throw Exception("no journal after the clearing");
+    std::fprintf(stderr, "journal size N=%d: %lld distinct messages, %.1f MB raw, %.1f MB journal\n",
+                 bench.Options.Products, static_cast<long long>(raw->Fields(1).AsLargeInt()), rawMegabytes,
+                 static_cast<double>(st.st_size) / 1e6);
+    const std::string figure = bench.Figure("journal per clearing of distinct messages");
+    ReportValue(figure, bench.Options.Products, "raw bytes of the copied columns", rawMegabytes, "MB");
+    ReportValue(figure, bench.Options.Products, "program", static_cast<double>(st.st_size) / 1e6, "MB");
+}
+
 }  // namespace
 
 void RunClearing(const BenchContext& bench) {
@@ -387,6 +391,8 @@ void RunClearing(const BenchContext& bench) {
     restore.push_back(bound("client, the CASE batches prepared, texts bound", RestoreWithBoundCase));
     if (mariaDb) restore.push_back(bound("client, one UPDATE a product, array-bound", RestoreWithArrayBinding));
     Report(bench.Figure("restore"), bench.Options.Products, restore, Alternate(bench.Options.Runs, restore, between));
+    messages.Restore();
+    JournalSize(bench, *admin, messages, idList);
 }
 
 namespace {

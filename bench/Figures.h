@@ -56,6 +56,12 @@ void RunTerminalClearing(const BenchContext& bench);
 // Peak resident memory of the main window with the list loaded, then during
 // each export of it; a process of its own. Returns the exit status.
 int RunMemory(const BenchOptions& options);
+// The peak resident memory of the whole run of the window: the list
+// loaded, then the clearing through its button (Yes to its question, the
+// list exported to an Excel workbook, the journal's copy, the UPDATE) and
+// the list loaded again; against the peak with the list alone, in the same
+// process. The messages are put back afterwards. Returns the exit status.
+int RunWholeRun(const BenchOptions& options);
 // When the main window stood drawn, and when it showed the list, counted
 // from the process's start; a process of its own.
 int RunWindow(const BenchOptions& options);

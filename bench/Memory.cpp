@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QThread>
 #include <fstream>
@@ -43,7 +44,8 @@ std::string PrepareStartUp(const BenchOptions& options, const std::string& name)
     const DbSettings db = ReadEnvFile(options.EnvFile);
     const std::string dir = options.WorkDir + "/" + name;
     if (!QDir().mkpath(QString::fromStdString(dir))) throw Exception("cannot make " + dir);
-    WriteBenchSettings(dir, db);
+    // The store's code for a clearing, from the settings (no connection.conf).
+    WriteBenchSettings(dir, db, "[FilialMatriz]\r\nusa_fislogica=1\r\nCodLogica=1\r\n");
     SetExecutableDirOverride(dir);
     CreateBenchUser(db);
     return dir;
@@ -203,6 +205,37 @@ int RunMemory(const BenchOptions& options) {
     ReportValue("memory, Excel export", options.Products, "program",
                 ExportPeak(ExportarParaExcel, window, boxes, "ExportarParaExcel"), "MB");
 
+    return 0;
+}
+
+int RunWholeRun(const BenchOptions& options) {
+    const std::string dir = PrepareStartUp(options, "whole-run");
+    const auto admin = AdminConnection(ReadEnvFile(options.EnvFile));
+    SavedMessages messages(*admin);
+    const std::string workbook = dir + "/whole-run.xlsx";
+    ScopedAutomationProvider excel("Excel.Application",
+                                   [workbook] { return CreateExcelApplicationSavingTo(workbook); });
+    ModalBoxCloser boxes(true);
+    TFPrincipal window;
+    window.show();
+    WaitForList(window, boxes);
+    KeepPainting(500);
+    const double list = PeakResidentMegabytes();
+    const std::string listed = window.lblQtdeRegistros->text().toStdString();
+    // The export, the clearing with its journal, and the list loaded again.
+    window.btnApagarMensagem->click();
+    WaitForList(window, boxes);
+    const double whole = PeakResidentMegabytes();
+    const std::vector<std::string> shown = boxes.Take();
+    if (shown.size() != 2 || shown[1] != "Todas as mensagens foram apagadas com sucesso.") {
+        std::string texts;
+        for (const std::string& t : shown) texts += "\n  " + t;
+        throw Exception("the clearing did not end as it should; the boxes said:" + texts);
+    }
+    std::fprintf(stderr, "whole run N=%d: %s, then %s; %.1f MB with the list, %.1f MB at the end\n", options.Products,
+                 listed.c_str(), window.lblQtdeRegistros->text().toUtf8().constData(), list, whole);
+    ReportValue("whole window run", options.Products, "list loaded", list, "MB");
+    ReportValue("whole window run", options.Products, "program", whole, "MB");
     return 0;
 }
 

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <utility>
 
 #include "platform/sys/SysUtils.h"
 
-ModalBoxCloser::ModalBoxCloser() {
+ModalBoxCloser::ModalBoxCloser(bool answerYes) : answerYes_(answerYes) {
     connect(&timer_, &QTimer::timeout, this, &ModalBoxCloser::Poll);
     timer_.start(50);
 }
@@ -16,9 +18,12 @@ void ModalBoxCloser::Poll() {
     if (!box) return;
     const auto* message = qobject_cast<QMessageBox*>(box);
     texts_.push_back(message ? message->text().toStdString() : box->windowTitle().toStdString());
-    if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->done(QDialog::Rejected);
+    if (QAbstractButton* yes = message ? message->button(QMessageBox::Yes) : nullptr; yes && answerYes_) yes->click();
+    else if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->done(QDialog::Rejected);
     else box->close();
 }
+
+std::vector<std::string> ModalBoxCloser::Take() { return std::exchange(texts_, {}); }
 
 void ModalBoxCloser::ThrowIfShown(const std::string& what) {
     if (texts_.empty()) return;

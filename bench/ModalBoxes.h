@@ -10,12 +10,16 @@
 
 class ModalBoxCloser : public QObject {
 public:
-    ModalBoxCloser();
+    // answerYes: a box that asks is answered Yes instead of closed.
+    explicit ModalBoxCloser(bool answerYes = false);
     // Raises Exception with the texts of the boxes shown since the last call.
     void ThrowIfShown(const std::string& what);
+    // The texts of the boxes shown since the last call.
+    std::vector<std::string> Take();
 
 private:
     void Poll();
     QTimer timer_;
     std::vector<std::string> texts_;
+    bool answerYes_;
 };

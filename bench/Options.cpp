@@ -10,6 +10,7 @@ const char* const Usage =
     "usage: amv-bench run --env FILE --work DIR --products N [--runs R] [--figures a,b,...] [--label TEXT]\n"
     "                     [--client-runs R]\n"
     "       amv-bench memory --env FILE --work DIR --products N\n"
+    "       amv-bench whole-run --env FILE --work DIR --products N\n"
     "       amv-bench window --env FILE --work DIR --products N\n"
     "       amv-bench closing --env FILE --work DIR --products N\n"
     "figures: listing, excel, office, clearing, terminal (the terminal's clearing alone; clearing runs it too)";
@@ -40,7 +41,8 @@ BenchOptions ParseOptions(int argc, char** argv) {
     if (argc < 2) throw Exception(Usage);
     BenchOptions options;
     options.Mode = argv[1];
-    if (options.Mode != "run" && options.Mode != "memory" && options.Mode != "window" && options.Mode != "closing")
+    if (options.Mode != "run" && options.Mode != "memory" && options.Mode != "window" && options.Mode != "closing" &&
+        options.Mode != "whole-run")
         throw Exception(Usage);
     for (int i = 2; i < argc; i += 2) {
         const std::string name = argv[i];

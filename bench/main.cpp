@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         RegisterStandardAutomationProviders();
         if (options.Mode == "memory") return RunMemory(options);
         if (options.Mode == "window") return RunWindow(options);
+        if (options.Mode == "whole-run") return RunWholeRun(options);
         if (options.Mode == "closing") return RunClosing(options);
         return RunFigures(options);
     } catch (const std::exception& error) {

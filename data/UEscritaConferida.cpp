@@ -34,26 +34,25 @@ std::string CondicaoConferida(TMyConnection& conexao, const std::vector<int64_t>
     return std::string(" AND (produto_id, ") + kResumoDaLinha + ") IN (" + linhas + ")";
 }
 
-std::vector<TProdutoMantido> ApagarConferindo(TMyConnection& conexao, const TMyQuery& copia,
+std::vector<TProdutoMantido> ApagarConferindo(TMyConnection& conexao, const std::vector<TLinhaConferida>& copia,
                                               const std::string& lojasLeram) {
     TResumos resumos;
-    for (int r = 1; r <= copia.RecordCount(); ++r) resumos[std::stoll(copia.CellText(r, 0))] = copia.CellText(r, 5);
+    for (const TLinhaConferida& linha : copia) resumos[linha.ProdutoId] = linha.Resumo;
     std::vector<TProdutoMantido> mantidos;
     std::vector<int64_t> lote;
-    int primeira = 1;  // the copy's row of the batch's first product
-    const auto apagar = [&](int ultima) {
+    size_t primeira = 0;  // the copy's row of the batch's first product
+    const auto apagar = [&](size_t ultima) {
         TDao::ExecutarComando(conexao, ComandoApagarMensagens(lote) + CondicaoConferida(conexao, lote, resumos),
                               {lojasLeram});
         const std::unordered_set<int64_t> restam = NaoApagados(conexao, lote, lojasLeram);
-        for (int r = primeira; r <= ultima; ++r)
-            if (const int64_t id = std::stoll(copia.CellText(r, 0)); restam.count(id))
-                mantidos.push_back({id, copia.CellValue(r, 2).value_or("")});
+        for (size_t r = primeira; r <= ultima; ++r)
+            if (restam.count(copia[r].ProdutoId)) mantidos.push_back({copia[r].ProdutoId, copia[r].Descricao});
         lote.clear();
         primeira = ultima + 1;
     };
-    for (int r = 1; r <= copia.RecordCount(); ++r) {
-        lote.push_back(std::stoll(copia.CellText(r, 0)));
-        if (lote.size() == kLinhasPorLote || r == copia.RecordCount()) apagar(r);
+    for (size_t r = 0; r < copia.size(); ++r) {
+        lote.push_back(copia[r].ProdutoId);
+        if (lote.size() == kLinhasPorLote || r + 1 == copia.size()) apagar(r);
     }
     return mantidos;
 }

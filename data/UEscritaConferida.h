@@ -29,12 +29,18 @@ using TResumos = std::unordered_map<int64_t, std::string>;
 // changed since they were read are not touched.
 std::string CondicaoConferida(TMyConnection& conexao, const std::vector<int64_t>& ids, const TResumos& resumos);
 
-// Clears the copy's products (a query of ComandoLerParaCopia(..., true):
-// produto_id, barras, descricao, msgvenda, lojas_leram, digest) in batches,
-// each UPDATE guarded by CondicaoConferida, and reads each batch back. The
-// products that do not hold what the clearing leaves afterwards (another
-// connection changed them between the copy and the UPDATE) are returned, in
-// the copy's order. EMyError passes on; the batches sent before it stay
-// applied.
-std::vector<TProdutoMantido> ApagarConferindo(TMyConnection& conexao, const TMyQuery& copia,
+// A product of the copy as the guarded clearing needs it: its id, its
+// description (to name it when it is left) and its digest as read.
+struct TLinhaConferida {
+    int64_t ProdutoId = 0;
+    std::string Descricao;
+    std::string Resumo;
+};
+
+// Clears the copy's products in batches, each UPDATE guarded by
+// CondicaoConferida, and reads each batch back. The products that do not
+// hold what the clearing leaves afterwards (another connection changed them
+// between the copy and the UPDATE) are returned, in the copy's order.
+// EMyError passes on; the batches sent before it stay applied.
+std::vector<TProdutoMantido> ApagarConferindo(TMyConnection& conexao, const std::vector<TLinhaConferida>& copia,
                                               const std::string& lojasLeram);

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "data/DeploySettings.h"
 #include "data/UServidorDaLoja.h"
 #include "data/USituacaoArquivo.h"
+#include "data/UTextosDoDiario.h"
 #include "platform/db/MyDac.h"
 #include "platform/sqlite/Sqlite.h"
 #include "platform/sys/System.h"
@@ -25,11 +27,18 @@
 namespace {
 
 constexpr int kEsperaPeloBloqueioMs = 2000;
+// The pages a write keeps in memory until its commit, at most: with
+// SQLite's 2 MB a clearing's copy is spilled to the file while it is
+// written, each spill after a sync of the undo file (a clearing of 100,000
+// products took 1.28 x the client's SELECT and UPDATE so, 1.08 x with 32 MB).
+constexpr int kPaginasEmMemoriaKiB = 32 * 1024;
 constexpr char kArquivo[] = "limpezas.sqlite";
 
-// Today's schema (version 2). A file of version 0 (before the version was
+// Today's schema (version 3). A file of version 0 (before the version was
 // kept) has produto_limpo.msgvenda in every row and no identity of the
-// server: kDaVersao0 and kCopiarDaVersao0 bring it up to this.
+// server; one of version 2 keeps each text in a table of its own with a
+// UNIQUE index (the text twice on disk). Both are brought up to this by
+// copying their products into today's tables (kDaVersao0, kDaVersao2).
 constexpr char kTabelaLimpeza[] = R"(
 CREATE TABLE limpeza (
   numero INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -44,12 +53,8 @@ CREATE TABLE limpeza (
   cnpj TEXT NOT NULL DEFAULT ''
 );
 )";
-// A message text is stored once; products point at it.
+// Products point at their message's text (UTextosDoDiario).
 constexpr char kTabelasDosProdutos[] = R"(
-CREATE TABLE mensagem (
-  id INTEGER PRIMARY KEY,
-  texto TEXT NOT NULL UNIQUE
-);
 CREATE TABLE produto_limpo (
   limpeza INTEGER NOT NULL REFERENCES limpeza (numero),
   produto_id INTEGER NOT NULL,
@@ -62,28 +67,36 @@ CREATE TABLE produto_limpo (
 CREATE INDEX produto_limpo_produto ON produto_limpo (produto_id);
 )";
 constexpr char kDaVersao0[] = R"(
-ALTER TABLE produto_limpo RENAME TO produto_limpo_0;
+ALTER TABLE produto_limpo RENAME TO produto_limpo_antigo;
 ALTER TABLE limpeza ADD COLUMN identidade TEXT NOT NULL DEFAULT '';
 ALTER TABLE limpeza ADD COLUMN cnpj TEXT NOT NULL DEFAULT '';
 )";
-constexpr char kCopiarDaVersao0[] = R"(
-INSERT OR IGNORE INTO mensagem (texto) SELECT msgvenda FROM produto_limpo_0 WHERE msgvenda IS NOT NULL;
-INSERT INTO produto_limpo SELECT p.limpeza, p.produto_id, p.barras, p.descricao, m.id, p.lojas_leram
-  FROM produto_limpo_0 p LEFT JOIN mensagem m ON m.texto = p.msgvenda;
-DROP TABLE produto_limpo_0;
+constexpr char kDaVersao2[] = R"(
+DROP INDEX produto_limpo_produto;
+ALTER TABLE produto_limpo RENAME TO produto_limpo_antigo;
+ALTER TABLE mensagem RENAME TO mensagem_antiga;
 )";
+// The products of an older file, with their texts as TLeitorDeTextos reads
+// them, and what is dropped once they are copied.
+std::string ProdutosAntigos(int versao) {
+    return "SELECT p.limpeza, p.produto_id, p.barras, p.descricao, " + ColunasDoTexto(versao) +
+           ", p.lojas_leram FROM produto_limpo_antigo p" +
+           (versao >= 2 ? " LEFT JOIN mensagem_antiga m ON m.id = p.mensagem" : "");
+}
+constexpr char kSemOsAntigos[] = "DROP TABLE produto_limpo_antigo; DROP TABLE IF EXISTS mensagem_antiga;";
 
 // The columns read of a record and of a product, by schema version: a file
-// of version 0 opened read only is read as it is.
+// of an older version opened read only is read as it is.
 std::string ColunasLimpeza(int versao) {
     return std::string("numero, momento, usuario, servidor, banco, lojas_leram, produtos, estado, ") +
            (versao >= 2 ? "identidade, cnpj" : "'', ''");
 }
+// The message's text as TLeitorDeTextos reads it, in columns 2 to 4 of
+// the products' columns (m: the texts' table joined).
 std::string ConsultaProdutos(int versao) {
-    if (versao >= 2)
-        return "SELECT p.produto_id, p.barras, p.descricao, m.texto, p.lojas_leram FROM produto_limpo p"
-               " LEFT JOIN mensagem m ON m.id = p.mensagem";
-    return "SELECT p.produto_id, p.barras, p.descricao, p.msgvenda, p.lojas_leram FROM produto_limpo p";
+    return "SELECT p.produto_id, p.lojas_leram, " + ColunasDoTexto(versao) +
+           ", p.barras, p.descricao FROM produto_limpo p" +
+           (versao >= 2 ? " LEFT JOIN mensagem m ON m.id = p.mensagem" : "");
 }
 
 // What the user reads for each of SQLite's errors: what happened to the
@@ -324,36 +337,146 @@ std::string TJornalLimpezas::ProblemaParaGravar(const std::string& caminho) {
 
 TJornalLimpezas::TJornalLimpezas(const std::string& caminho) : TJornalLimpezas(caminho, TModo::Gravar) {}
 
+namespace {
+
+// A write of the journal interrupted by a crash leaves "<file>-journal",
+// the pages as they were before it (a hot journal). SQLite puts them back
+// when a connection that may write the file and its folder reads it; a
+// reader alone is refused. An empty file there is no interrupted write.
+std::string ArquivoDeDesfazer(const std::string& caminho) { return caminho + "-journal"; }
+bool GravacaoInterrompida(const std::string& caminho) {
+    struct stat st {};
+    return lstat(ArquivoDeDesfazer(caminho).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+bool PodeDesfazer(const std::string& caminho) {
+    const std::string pasta = std::filesystem::path(caminho).parent_path();
+    return access(caminho.c_str(), R_OK | W_OK) == 0 && access(ArquivoDeDesfazer(caminho).c_str(), R_OK | W_OK) == 0 &&
+           access(pasta.c_str(), W_OK | X_OK) == 0;
+}
+// Reading with a connection that may write lets SQLite undo the write.
+void Desfazer(const std::string& caminho) {
+    SqliteDatabase banco(caminho, kEsperaPeloBloqueioMs, SqliteDatabase::Mode::Write);
+    banco.QueryInt("SELECT COUNT(*) FROM sqlite_master");
+}
+
+// Who may undo it, as the folder says.
+std::string QuemPodeDesfazer(const std::string& pasta) {
+    struct stat st {};
+    if (stat(pasta.c_str(), &st) == 0 && (st.st_mode & S_IWGRP))
+        if (const group* g = getgrgid(st.st_gid))
+            return std::string("um usuário do grupo ") + g->gr_name + " ou o responsável pela informática";
+    return "o dono da pasta ou o responsável pela informática";
+}
+
+std::string AvisoDeGravacaoInterrompida(const std::string& caminho) {
+    const std::string pasta = std::filesystem::path(caminho).parent_path();
+    return "O diário de limpezas " + caminho +
+           " ficou com uma gravação interrompida: o programa ou o computador parou enquanto ele era"
+           " gravado, e o arquivo " +
+           ArquivoDeDesfazer(caminho) +
+           " guarda como o diário estava antes. Nada foi perdido: o que foi interrompido não chegou a ser"
+           " confirmado, e nenhuma limpeza vale sem a sua cópia gravada no diário. Você não pode gravar na"
+           " pasta " +
+           pasta +
+           ", por isso a gravação interrompida não foi desfeita no arquivo: quem pode desfazê-la é o próximo"
+           " usuário que puder gravar nessa pasta (" +
+           QuemPodeDesfazer(pasta) +
+           "), ao abrir o diário (por exemplo, com apagar-mensagem-venda --restaurar). O que é mostrado agora"
+           " foi lido de uma cópia do diário com a gravação desfeita.";
+}
+
+}  // namespace
+
+// The journal as it was before the interrupted write, for a user who may
+// not undo it in place: the file and its hot journal copied to a folder of
+// this user, the write undone there, the copy read only.
+std::unique_ptr<SqliteDatabase> TJornalLimpezas::AbrirCopiaDesfeita() {
+    copia_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/amv-diario-XXXXXX"));
+    if (!copia_->isValid())
+        throw EJornalLimpezas(AvisoDeGravacaoInterrompida(caminho_) +
+                              " Não foi possível fazer a cópia: " + copia_->errorString().toStdString() + ".");
+    const std::string copia = copia_->filePath(QString::fromUtf8(kArquivo)).toStdString();
+    std::error_code erro;
+    std::filesystem::copy_file(caminho_, copia, erro);
+    if (!erro) std::filesystem::copy_file(ArquivoDeDesfazer(caminho_), ArquivoDeDesfazer(copia), erro);
+    if (erro)
+        throw EJornalLimpezas(AvisoDeGravacaoInterrompida(caminho_) +
+                              " Não foi possível fazer a cópia: " + erro.message() + ".");
+    Desfazer(copia);
+    return std::make_unique<SqliteDatabase>(copia, kEsperaPeloBloqueioMs, SqliteDatabase::Mode::ReadOnly);
+}
+
 TJornalLimpezas::TJornalLimpezas(const std::string& caminho, TModo modo) : caminho_(caminho) {
     if (modo == TModo::Gravar) CriarArquivo(caminho_, DoSistema(caminho_));
     Guardado("abrir", [&] {
-        using M = SqliteDatabase::Mode;
-        if (modo != TModo::Ler) {
-            try {
-                banco_ = std::make_unique<SqliteDatabase>(caminho_, kEsperaPeloBloqueioMs, M::Write);
-                if (banco_->ReadOnly()) banco_.reset();
-            } catch (const ESqliteError& erro) {
-                // A file the user may only read (or a disk in trouble) can
-                // still be listed and restored from.
-                const int codigo = erro.Code & 0xff;
-                if (modo == TModo::Gravar ||
-                    (codigo != SQLITE_READONLY && codigo != SQLITE_CANTOPEN && codigo != SQLITE_PERM))
-                    throw;
-            }
+        if (modo == TModo::Gravar || !GravacaoInterrompida(caminho_)) return AbrirBanco(modo);
+        try {
+            if (PodeDesfazer(caminho_)) Desfazer(caminho_);
+            AbrirBanco(modo);
+        } catch (const ESqliteError&) {
+            if (!GravacaoInterrompida(caminho_)) throw;  // undone: the failure is another
+            banco_ = AbrirCopiaDesfeita();
+            Preparar(true);
+            aviso_ = AvisoDeGravacaoInterrompida(caminho_);
         }
-        if (!banco_) banco_ = std::make_unique<SqliteDatabase>(caminho_, kEsperaPeloBloqueioMs, M::ReadOnly);
-        Preparar(banco_->ReadOnly());
     });
+}
+
+void TJornalLimpezas::AbrirBanco(TModo modo) {
+    using M = SqliteDatabase::Mode;
+    if (modo != TModo::Ler) {
+        try {
+            banco_ = std::make_unique<SqliteDatabase>(caminho_, kEsperaPeloBloqueioMs, M::Write);
+            if (banco_->ReadOnly()) banco_.reset();
+        } catch (const ESqliteError& erro) {
+            // A file the user may only read (or a disk in trouble) can
+            // still be listed and restored from.
+            const int codigo = erro.Code & 0xff;
+            if (modo == TModo::Gravar ||
+                (codigo != SQLITE_READONLY && codigo != SQLITE_CANTOPEN && codigo != SQLITE_PERM))
+                throw;
+        }
+    }
+    if (!banco_) banco_ = std::make_unique<SqliteDatabase>(caminho_, kEsperaPeloBloqueioMs, M::ReadOnly);
+    Preparar(banco_->ReadOnly());
 }
 
 TJornalLimpezas::~TJornalLimpezas() = default;
 
 bool TJornalLimpezas::SomenteLeitura() const { return banco_->ReadOnly(); }
 
+// A product's row and its message's text, inside the caller's transaction.
+class TGravadorDeProdutos {
+public:
+    explicit TGravadorDeProdutos(SqliteDatabase& banco)
+        : produto_(banco,
+                   "INSERT INTO produto_limpo (limpeza, produto_id, barras, descricao, mensagem, lojas_leram)"
+                   " VALUES (?, ?, ?, ?, ?, ?)"),
+          textos_(banco) {}
+    void Gravar(int64_t limpeza, const TProdutoLimpo& p) {
+        produto_.Bind(1, limpeza);
+        produto_.Bind(2, p.ProdutoId);
+        produto_.Bind(3, p.Barras);
+        produto_.Bind(4, p.Descricao);
+        if (p.MsgVenda) produto_.Bind(5, textos_.Guardar(*p.MsgVenda));
+        produto_.Bind(6, p.LojasLeram);
+        produto_.Step();
+        produto_.Reset();
+    }
+    // Before the commit: the texts' last block written.
+    void Concluir() { textos_.Concluir(); }
+
+private:
+    SqliteStatement produto_;
+    TGravadorDeTextos textos_;
+};
+
 // The schema made or brought up to date, in one transaction; a file read
 // only is read as its version is.
 void TJornalLimpezas::Preparar(bool somenteLeitura) {
-    if (!somenteLeitura) banco_->Exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+    if (!somenteLeitura)
+        banco_->Exec("PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON; PRAGMA cache_size = -" +
+                     std::to_string(kPaginasEmMemoriaKiB));
     versao_ = static_cast<int>(banco_->QueryInt("PRAGMA user_version"));
     if (versao_ > kVersaoEsquema)
         throw EJornalLimpezas("O diário de limpezas " + caminho_ +
@@ -363,16 +486,27 @@ void TJornalLimpezas::Preparar(bool somenteLeitura) {
     if (versao_ == kVersaoEsquema || somenteLeitura) return;
     SqliteTransaction transacao(*banco_);
     const bool vazio = banco_->QueryInt("SELECT COUNT(*) FROM sqlite_master WHERE name = 'limpeza'") == 0;
-    banco_->Exec(vazio ? kTabelaLimpeza : kDaVersao0);
-    banco_->Exec(kTabelasDosProdutos);
-    if (!vazio) banco_->Exec(kCopiarDaVersao0);
+    if (vazio) banco_->Exec(kTabelaLimpeza);
+    else banco_->Exec(versao_ >= 2 ? kDaVersao2 : kDaVersao0);
+    banco_->Exec(std::string(kTabelasDosTextos) + kTabelasDosProdutos);
+    if (!vazio) {
+        TGravadorDeProdutos gravador(*banco_);
+        TLeitorDeTextos leitor(*banco_);
+        SqliteStatement antigo(*banco_, ProdutosAntigos(versao_));
+        while (antigo.Step())
+            gravador.Gravar(antigo.ColumnInt(0), {antigo.ColumnInt(1), antigo.ColumnText(2), antigo.ColumnText(3),
+                                                  leitor.Coluna(antigo, 4), antigo.ColumnText(7)});
+        gravador.Concluir();
+        banco_->Exec(kSemOsAntigos);
+    }
     banco_->Exec("PRAGMA user_version = " + std::to_string(kVersaoEsquema));
     transacao.Commit();
     versao_ = kVersaoEsquema;
 }
 
-// The record and its products, inside the caller's transaction; its number.
-int64_t TJornalLimpezas::Inserir(const TLimpeza& limpeza, const std::vector<TProdutoLimpo>& produtos) {
+// The record, inside the caller's transaction, with the number of products
+// it will have; its number.
+int64_t TJornalLimpezas::InserirCabecalho(const TLimpeza& limpeza, int64_t produtos) {
     SqliteStatement cabecalho(*banco_,
                               "INSERT INTO limpeza (momento, usuario, servidor, banco, lojas_leram, produtos,"
                               " estado, identidade, cnpj) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -381,55 +515,63 @@ int64_t TJornalLimpezas::Inserir(const TLimpeza& limpeza, const std::vector<TPro
     cabecalho.Bind(3, limpeza.Servidor);
     cabecalho.Bind(4, limpeza.Banco);
     cabecalho.Bind(5, limpeza.LojasLeram);
-    cabecalho.Bind(6, static_cast<int64_t>(produtos.size()));
+    cabecalho.Bind(6, produtos);
     cabecalho.Bind(7, limpeza.Estado);
     cabecalho.Bind(8, limpeza.Identidade);
     cabecalho.Bind(9, limpeza.Cnpj);
     cabecalho.Step();
-    const int64_t numero = banco_->LastInsertRowId();
-    SqliteStatement mensagem(*banco_,
-                             "INSERT INTO mensagem (texto) VALUES (?)"
-                             " ON CONFLICT (texto) DO UPDATE SET texto = texto RETURNING id");
-    SqliteStatement produto(*banco_,
-                            "INSERT INTO produto_limpo (limpeza, produto_id, barras, descricao, mensagem,"
-                            " lojas_leram) VALUES (?, ?, ?, ?, ?, ?)");
-    std::map<std::string, int64_t> ids;  // the message texts of this clearing
-    for (const TProdutoLimpo& p : produtos) {
-        produto.Bind(1, numero);
-        produto.Bind(2, p.ProdutoId);
-        produto.Bind(3, p.Barras);
-        produto.Bind(4, p.Descricao);
-        if (p.MsgVenda) {
-            auto [id, novo] = ids.try_emplace(*p.MsgVenda, 0);
-            if (novo) {
-                mensagem.Bind(1, *p.MsgVenda);
-                mensagem.Step();
-                id->second = mensagem.ColumnInt(0);
-                mensagem.Reset();
-            }
-            produto.Bind(5, id->second);
-        }
-        produto.Bind(6, p.LojasLeram);
-        produto.Step();
-        produto.Reset();
-    }
+    return banco_->LastInsertRowId();
+}
+
+// The record and its products, inside the caller's transaction; its number.
+int64_t TJornalLimpezas::Inserir(const TLimpeza& limpeza, const std::vector<TProdutoLimpo>& produtos) {
+    const int64_t numero = InserirCabecalho(limpeza, static_cast<int64_t>(produtos.size()));
+    TGravadorDeProdutos gravador(*banco_);
+    for (const TProdutoLimpo& p : produtos) gravador.Gravar(numero, p);
+    gravador.Concluir();
     return numero;
 }
 
-int64_t TJornalLimpezas::Registrar(const TLimpeza& limpeza, const TMyQuery& produtos) {
-    std::vector<TProdutoLimpo> copia;
-    copia.reserve(static_cast<size_t>(produtos.RecordCount()));
-    for (int r = 1; r <= produtos.RecordCount(); ++r)
-        copia.push_back({std::stoll(produtos.CellText(r, 0)), produtos.CellValue(r, 1), produtos.CellValue(r, 2),
-                         produtos.CellValue(r, 3), produtos.CellValue(r, 4)});
-    TLimpeza nova = limpeza;
-    nova.Estado = kLimpezaNaoAplicada;
-    return Guardado("gravar", [&] {
-        SqliteTransaction transacao(*banco_);
-        const int64_t numero = Inserir(nova, copia);
-        transacao.Commit();
-        return numero;
+TJornalLimpezas::TRegistro::TRegistro(TJornalLimpezas& jornal, const TLimpeza& limpeza) : jornal_(jornal) {
+    jornal_.Guardado("gravar", [&] {
+        transacao_ = std::make_unique<SqliteTransaction>(*jornal_.banco_);
+        TLimpeza nova = limpeza;
+        nova.Estado = kLimpezaNaoAplicada;
+        numero_ = jornal_.InserirCabecalho(nova, 0);
+        gravador_ = std::make_unique<TGravadorDeProdutos>(*jornal_.banco_);
     });
+}
+
+TJornalLimpezas::TRegistro::~TRegistro() = default;
+
+void TJornalLimpezas::TRegistro::Adicionar(const TProdutoLimpo& produto) {
+    jornal_.Guardado("gravar", [&] { gravador_->Gravar(numero_, produto); });
+    ++produtos_;
+}
+
+int64_t TJornalLimpezas::TRegistro::Confirmar() {
+    return jornal_.Guardado("gravar", [&] {
+        gravador_->Concluir();
+        gravador_.reset();
+        SqliteStatement total(*jornal_.banco_, "UPDATE limpeza SET produtos = ? WHERE numero = ?");
+        total.Bind(1, produtos_);
+        total.Bind(2, numero_);
+        total.Step();
+        transacao_->Commit();
+        return numero_;
+    });
+}
+
+std::unique_ptr<TJornalLimpezas::TRegistro> TJornalLimpezas::Iniciar(const TLimpeza& limpeza) {
+    return std::unique_ptr<TRegistro>(new TRegistro(*this, limpeza));
+}
+
+int64_t TJornalLimpezas::Registrar(const TLimpeza& limpeza, const TMyQuery& produtos) {
+    const auto registro = Iniciar(limpeza);
+    for (int r = 1; r <= produtos.RecordCount(); ++r)
+        registro->Adicionar({std::stoll(produtos.CellText(r, 0)), produtos.CellValue(r, 1), produtos.CellValue(r, 2),
+                             produtos.CellValue(r, 3), produtos.CellValue(r, 4)});
+    return registro->Confirmar();
 }
 
 int64_t TJornalLimpezas::Importar(const std::string& antigo) {
@@ -486,10 +628,11 @@ std::vector<TProdutoLimpo> TJornalLimpezas::Produtos(int64_t numero) {
     return Guardado("ler", [&] {
         SqliteStatement linha(*banco_, ConsultaProdutos(versao_) + " WHERE p.limpeza = ? ORDER BY p.produto_id");
         linha.Bind(1, numero);
+        TLeitorDeTextos textos(*banco_);
         std::vector<TProdutoLimpo> produtos;
         while (linha.Step())
-            produtos.push_back({linha.ColumnInt(0), linha.ColumnText(1), linha.ColumnText(2), linha.ColumnText(3),
-                                linha.ColumnText(4)});
+            produtos.push_back({linha.ColumnInt(0), linha.ColumnText(5), linha.ColumnText(6), textos.Coluna(linha, 2),
+                                linha.ColumnText(1)});
         return produtos;
     });
 }
@@ -519,16 +662,17 @@ std::map<int64_t, std::vector<TCopiaPosterior>> TJornalLimpezas::CopiasPosterior
         if (!alguma.Step()) return copias;
         // Later clearings of the same store, on the products of this one.
         const std::string sql =
-            "SELECT p.produto_id, l.numero, " + std::string(versao_ >= 2 ? "m.texto" : "p.msgvenda") +
-            ", p.lojas_leram FROM produto_limpo p JOIN limpeza l ON l.numero = p.limpeza" +
+            "SELECT p.produto_id, l.numero, p.lojas_leram, " + ColunasDoTexto(versao_) +
+            " FROM produto_limpo p JOIN limpeza l ON l.numero = p.limpeza" +
             (versao_ >= 2 ? " LEFT JOIN mensagem m ON m.id = p.mensagem" : "") + " WHERE" + posteriores +
             " AND p.produto_id IN (SELECT produto_id FROM produto_limpo WHERE limpeza = ?) ORDER BY l.numero";
         SqliteStatement posterior(*banco_, sql);
         ligar(posterior);
         posterior.Bind(8, limpeza.Numero);
+        TLeitorDeTextos textos(*banco_);
         while (posterior.Step())
             copias[posterior.ColumnInt(0)].push_back(
-                {posterior.ColumnInt(1), posterior.ColumnText(2), posterior.ColumnText(3)});
+                {posterior.ColumnInt(1), textos.Coluna(posterior, 3), posterior.ColumnText(2)});
         return copias;
     });
 }
@@ -553,7 +697,8 @@ int64_t TJornalLimpezas::Podar(int dias) {
             "   AND n.cnpj = l.cnpj AND n.servidor = l.servidor AND n.banco = l.banco));"
             "DELETE FROM produto_limpo WHERE limpeza IN (SELECT numero FROM podar);"
             "DELETE FROM limpeza WHERE numero IN (SELECT numero FROM podar);"
-            "DELETE FROM mensagem WHERE id NOT IN (SELECT mensagem FROM produto_limpo WHERE mensagem IS NOT NULL);");
+            "DELETE FROM mensagem WHERE id NOT IN (SELECT mensagem FROM produto_limpo WHERE mensagem IS NOT NULL);"
+            "DELETE FROM bloco WHERE id NOT IN (SELECT bloco FROM mensagem);");
         const int64_t n = banco_->QueryInt("SELECT COUNT(*) FROM podar");
         transacao.Commit();
         return n;

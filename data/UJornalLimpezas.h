@@ -14,7 +14,10 @@
 
 #include "platform/sys/SysUtils.h"
 
+class QTemporaryDir;
 class SqliteDatabase;
+class SqliteTransaction;
+class TGravadorDeProdutos;
 class TMyConnection;
 class TMyQuery;
 struct TIdentidadeServidor;
@@ -109,12 +112,40 @@ public:
 
     const std::string& Caminho() const { return caminho_; }
     bool SomenteLeitura() const;
+    // What the user must know of how the journal was opened (empty when
+    // nothing): a write interrupted by a crash that this user may not
+    // undo, the journal then read from a copy with it undone.
+    const std::string& Aviso() const { return aviso_; }
 
     // A new record "não aplicada" with every row of produtos (columns
     // produto_id, barras, descricao, msgvenda, lojas_leram, in that order),
     // committed to the disk before it returns; its number. Número, Produtos
     // and Estado of limpeza are not used. A message text is stored once.
     int64_t Registrar(const TLimpeza& limpeza, const TMyQuery& produtos);
+
+    // A new record "não aplicada" written as its products come, in one
+    // transaction of the journal (taken when it starts, so that a journal
+    // in use fails before anything else is done): nothing of it is kept
+    // unless Confirmar commits it to the disk. Raises EJornalLimpezas.
+    class TRegistro {
+    public:
+        ~TRegistro();
+        TRegistro(const TRegistro&) = delete;
+        TRegistro& operator=(const TRegistro&) = delete;
+        void Adicionar(const TProdutoLimpo& produto);
+        // Commits the record with its products; its number.
+        int64_t Confirmar();
+
+    private:
+        friend class TJornalLimpezas;
+        TRegistro(TJornalLimpezas& jornal, const TLimpeza& limpeza);
+        TJornalLimpezas& jornal_;
+        std::unique_ptr<SqliteTransaction> transacao_;
+        std::unique_ptr<TGravadorDeProdutos> gravador_;
+        int64_t numero_ = 0;
+        int64_t produtos_ = 0;
+    };
+    std::unique_ptr<TRegistro> Iniciar(const TLimpeza& limpeza);
     void MarcarEstado(int64_t numero, const std::string& estado);
 
     // Brings every clearing of another journal (a user's own, from before the
@@ -143,16 +174,21 @@ public:
     static constexpr int kDiasDeRetencao = 90;
 
     // The journal's schema version (PRAGMA user_version).
-    static constexpr int kVersaoEsquema = 2;
+    static constexpr int kVersaoEsquema = 3;
 
 private:
     TJornalLimpezas(const std::string& caminho, TModo modo);
+    void AbrirBanco(TModo modo);
+    std::unique_ptr<SqliteDatabase> AbrirCopiaDesfeita();
     template <class F>
     auto Guardado(const char* acao, F&& f);
+    int64_t InserirCabecalho(const TLimpeza& limpeza, int64_t produtos);
     int64_t Inserir(const TLimpeza& limpeza, const std::vector<TProdutoLimpo>& produtos);
     void Preparar(bool somenteLeitura);
     int versao_ = 0;
     std::string caminho_;
+    std::string aviso_;
+    std::unique_ptr<QTemporaryDir> copia_;  // before banco_: the copy goes after its connection
     std::unique_ptr<SqliteDatabase> banco_;
 };
 

@@ -4,6 +4,7 @@
 #include <future>
 #include <optional>
 
+#include "data/UCopiaEmParalelo.h"
 #include "data/UDao.h"
 #include "data/UEscritaConferida.h"
 #include "data/UJornalLimpezas.h"
@@ -27,35 +28,59 @@ int64_t LerId(const std::string& texto) {
     return id;
 }
 
-// The copy kept in the journal; the clearing ends here when it cannot be.
-int64_t GuardarCopia(TJornalLimpezas& jornal, const TLimpeza& limpeza, const TMyQuery& copia) {
+// What the journal does for the copy; the clearing ends here when it
+// cannot.
+template <class F>
+auto NoDiario(F&& f) {
     try {
-        return jornal.Registrar(limpeza, copia);
+        return f();
     } catch (const EJornalLimpezas& erro) {
         SemCopia(erro);
     }
 }
 
+// The copy read from the server a row at a time into the journal's record
+// as the rows come (the journal writes on a thread of its own meanwhile):
+// it is never held whole in memory. The journal's transaction is taken
+// first, so that a journal in use stops the clearing before the store is
+// read. With conferidas, each row's id, description and digest (the read's
+// sixth column) are kept for the guarded clearing too.
+std::unique_ptr<TJornalLimpezas::TRegistro> Copiar(TMyConnection& conexao, TJornalLimpezas& jornal,
+                                                   const TLimpeza& limpeza, const std::string& leitura,
+                                                   std::vector<TLinhaConferida>* conferidas) {
+    auto registro = NoDiario([&] { return jornal.Iniciar(limpeza); });
+    TMyRowReader linhas(conexao, leitura);
+    const auto ler = [&](TProdutoLimpo& p) {
+        if (!linhas.Next()) return false;
+        p = {LerId(linhas.Value(0).value_or("")), linhas.Value(1), linhas.Value(2), linhas.Value(3), linhas.Value(4)};
+        if (conferidas) conferidas->push_back({p.ProdutoId, p.Descricao.value_or(""), linhas.Value(5).value_or("")});
+        return true;
+    };
+    NoDiario([&] { CopiarEmParalelo(ler, [&](const TProdutoLimpo& p) { registro->Adicionar(p); }); });
+    return registro;
+}
+
 // The copy kept and the UPDATE sent. In a transaction the UPDATE stays
-// undone until the commit, so the journal writes the copy on a thread of its
-// own while the server clears, and the commit waits for both: a copy that
-// cannot be kept still rolls the clearing back. Without transactions an
-// UPDATE cannot be undone, so the copy is kept first.
+// undone until the commit, so the journal commits the copy on a thread of
+// its own while the server clears, and the commit waits for both: a copy
+// that cannot be kept still rolls the clearing back. Without transactions
+// an UPDATE cannot be undone, so the copy is committed first.
 void GuardarCopiaEApagar(TMyConnection& conexao, TJornalLimpezas& jornal, const TLimpeza& limpeza,
-                         const TEscritaProtegida& escrita, const std::vector<int64_t>& ids, const std::string& comando,
+                         const TEscritaProtegida& escrita, const std::string& leitura, const std::string& comando,
                          const TPassosDaLimpeza& passos, TResultadoLimpeza& resultado) {
-    const auto copia = TDao::AbrirConsulta(conexao,
-                                           ComandoLerParaCopia(ids, escrita.Transacional(), escrita.Conferida()));
+    std::vector<TLinhaConferida> conferidas;
+    const auto registro = Copiar(conexao, jornal, limpeza, leitura, escrita.Conferida() ? &conferidas : nullptr);
     if (passos.DepoisDaLeitura) passos.DepoisDaLeitura();
+    const auto confirmar = [&] { return NoDiario([&] { return registro->Confirmar(); }); };
     const auto apagar = [&] { TDao::ExecutarComando(conexao, comando, {limpeza.LojasLeram}); };
     if (!escrita.Transacional()) {
-        resultado.Numero = GuardarCopia(jornal, limpeza, *copia);
+        resultado.Numero = confirmar();
         if (passos.DepoisDaCopia) passos.DepoisDaCopia();
-        if (escrita.Conferida()) resultado.Mantidos = ApagarConferindo(conexao, *copia, limpeza.LojasLeram);
+        if (escrita.Conferida()) resultado.Mantidos = ApagarConferindo(conexao, conferidas, limpeza.LojasLeram);
         else apagar();
         return;
     }
-    auto guardada = std::async(std::launch::async, [&] { return GuardarCopia(jornal, limpeza, *copia); });
+    auto guardada = std::async(std::launch::async, confirmar);
     apagar();  // a failure here waits for the journal's thread as it unwinds
     resultado.Numero = guardada.get();
     if (passos.DepoisDaCopia) passos.DepoisDaCopia();
@@ -90,14 +115,24 @@ std::string IdsEmTexto(const std::vector<int64_t>& ids) {
     return texto;
 }
 
-std::string ComandoApagarMensagens(const std::vector<int64_t>& ids) {
-    return " UPDATE produto SET msgvenda = NULL   , lojas_leram = ? WHERE produto_id IN(" + IdsEmTexto(ids) + ")";
+namespace {
+// The statements of the ids joined once (IdsEmTexto).
+std::string ApagarMensagensDe(const std::string& ids) {
+    return " UPDATE produto SET msgvenda = NULL   , lojas_leram = ? WHERE produto_id IN(" + ids + ")";
 }
+constexpr char kParaAtualizar[] = " FOR UPDATE";
+// With comResumo, each row's digest as the sixth column (kResumoDaLinha),
+// for writes that go without a lock.
+std::string LerParaCopiaDe(const std::string& ids, bool comResumo = false) {
+    return std::string("SELECT produto_id, barras, descricao, msgvenda, lojas_leram") +
+           (comResumo ? std::string(", ") + kResumoDaLinha : "") + " FROM produto WHERE produto_id IN(" + ids + ")";
+}
+}  // namespace
+
+std::string ComandoApagarMensagens(const std::vector<int64_t>& ids) { return ApagarMensagensDe(IdsEmTexto(ids)); }
 
 std::string ComandoLerParaCopia(const std::vector<int64_t>& ids, bool paraAtualizar, bool comResumo) {
-    return std::string("SELECT produto_id, barras, descricao, msgvenda, lojas_leram") +
-           (comResumo ? std::string(", ") + kResumoDaLinha : "") + " FROM produto WHERE produto_id IN(" +
-           IdsEmTexto(ids) + ")" + (paraAtualizar ? " FOR UPDATE" : "");
+    return LerParaCopiaDe(IdsEmTexto(ids), comResumo) + (paraAtualizar ? kParaAtualizar : "");
 }
 
 std::string ResumoDaLimpeza(const TResultadoLimpeza& resultado) {
@@ -165,15 +200,22 @@ void TEscritaProtegida::Destravar() {
 TResultadoLimpeza ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpezas& jornal,
                                           const std::vector<int64_t>& ids, const std::string& lojasLeram,
                                           const TPassosDaLimpeza& passos) {
-    const std::string comando = ComandoApagarMensagens(ids);
-    TDao::GarantirConexao(conexao);
-    // Both statements carry every id: checked before anything is sent.
-    conexao.CheckStatementSize(ComandoLerParaCopia(ids).size() + 1);
-    conexao.CheckStatementSize(comando.size() + lojasLeram.size() + 10);
+    // Both statements carry every id, joined once: checked before anything
+    // is sent.
+    std::string leitura, comando;
+    {
+        const std::string lista = IdsEmTexto(ids);
+        leitura = LerParaCopiaDe(lista, true);  // the longest the read may be
+        comando = ApagarMensagensDe(lista);
+        TDao::GarantirConexao(conexao);
+        conexao.CheckStatementSize(leitura.size() + sizeof kParaAtualizar);
+        conexao.CheckStatementSize(comando.size() + lojasLeram.size() + 10);
+    }
     const TLimpeza limpeza = NovaLimpeza(conexao, IdentidadeDoServidor(conexao), lojasLeram);
     TEscritaProtegida escrita(conexao);
+    leitura = ComandoLerParaCopia(ids, escrita.Transacional(), escrita.Conferida());
     TResultadoLimpeza resultado;
-    GuardarCopiaEApagar(conexao, jornal, limpeza, escrita, ids, comando, passos, resultado);
+    GuardarCopiaEApagar(conexao, jornal, limpeza, escrita, leitura, comando, passos, resultado);
     if (passos.AntesDeConfirmar) passos.AntesDeConfirmar();
     escrita.Confirmar();
     try {

@@ -54,8 +54,10 @@ TMyConnection& TServicoDeRestauracao::Conexao() {
 
 std::unique_ptr<TJornalLimpezas> TServicoDeRestauracao::AbrirDiario(std::vector<std::string>& avisos) {
     auto jornal = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Usar);
-    if (jornal)
-        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty()) avisos.push_back(aviso);
+    if (!jornal) return jornal;
+    // How it was opened, when the user must know it (read from an undone copy).
+    if (!jornal->Aviso().empty()) avisos.push_back(jornal->Aviso());
+    if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty()) avisos.push_back(aviso);
     return jornal;
 }
 

@@ -60,6 +60,11 @@ void SqliteStatement::Bind(int position, const std::string& value) {
     if (rc != SQLITE_OK) db_.Raise(rc);
 }
 
+void SqliteStatement::BindBlob(int position, const std::string& bytes) {
+    const int rc = sqlite3_bind_blob64(stmt_, position, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) db_.Raise(rc);
+}
+
 void SqliteStatement::Bind(int position, const std::optional<std::string>& value) {
     if (value) return Bind(position, *value);
     const int rc = sqlite3_bind_null(stmt_, position);
@@ -80,8 +85,10 @@ void SqliteStatement::Reset() {
 
 int64_t SqliteStatement::ColumnInt(int column) const { return sqlite3_column_int64(stmt_, column); }
 
+bool SqliteStatement::ColumnIsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
 std::optional<std::string> SqliteStatement::ColumnText(int column) const {
-    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+    if (ColumnIsNull(column)) return std::nullopt;
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
 }

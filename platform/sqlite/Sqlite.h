@@ -65,6 +65,7 @@ public:
     void Bind(int position, int64_t value);
     void Bind(int position, const std::string& value);
     void Bind(int position, const std::optional<std::string>& value);
+    void BindBlob(int position, const std::string& bytes);
 
     // Advances to the next row: true while there is one.
     bool Step();
@@ -72,7 +73,8 @@ public:
     void Reset();
 
     int64_t ColumnInt(int column) const;
-    std::optional<std::string> ColumnText(int column) const;  // nullopt for NULL
+    std::optional<std::string> ColumnText(int column) const;  // nullopt for NULL; a BLOB's bytes as they are
+    bool ColumnIsNull(int column) const;
 
 private:
     SqliteDatabase& db_;

@@ -210,10 +210,9 @@ private slots:
         QVERIFY2(erro.Text.find("Nenhuma mensagem foi apagada") != std::string::npos, erro.Text.c_str());
         QVERIFY2(erro.Text.find(Caminho()) != std::string::npos, erro.Text.c_str());
         QCOMPARE(Todos(), antes);
-        // A journal that cannot be opened stops the clearing before any
-        // statement; one that cannot take the copy, while the UPDATE ran
-        // beside it, rolls that back.
-        QVERIFY(caso == "bloqueado" ? HouveUpdate() && !HouveCommit() : !HouveUpdate());
+        // A journal that cannot be opened, or is in use by another, stops
+        // the clearing before the store is read or changed.
+        QVERIFY(!HouveUpdate() && !HouveCommit());
         QVERIFY(t.janela->btnApagarMensagem->isEnabled());
     }
 

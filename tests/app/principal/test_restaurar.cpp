@@ -311,14 +311,75 @@ private slots:
                  (s.texto + s.erros).c_str());
     }
 
-    // A journal of the format before the schema version is upgraded once, in
-    // place, and restored from.
+    // A crash while the journal was being written leaves it hot (its
+    // "-journal" beside it; nothing was cleared). Whoever may write the
+    // folder undoes the write as the journal is opened; a user who may only
+    // read is told what happened, that nothing was lost and who can undo
+    // it, and still lists, from a copy with the write undone.
+    void gravacaoInterrompida_data() {
+        QTest::addColumn<bool>("leitor");
+        QTest::newRow("quem pode gravar") << false;
+        QTest::newRow("quem só pode ler") << true;
+    }
+    void gravacaoInterrompida() {
+        QFETCH(bool, leitor);
+        Apagar();
+        const QString diario = QString::fromStdString(Diario());
+        const QString desfazer = diario + "-journal";
+        {
+            // The pair of files as a crash in the middle of a commit leaves
+            // them: the cleared records' pages already written over.
+            const QString quente = dados->filePath("quente.sqlite");
+            QVERIFY(QFile::copy(diario, quente));
+            SqliteDatabase escrita(quente.toStdString(), 0, SqliteDatabase::Mode::Write);
+            escrita.Exec(
+                "PRAGMA cache_size = 2; BEGIN IMMEDIATE; DELETE FROM produto_limpo; DELETE FROM limpeza;"
+                " INSERT INTO bloco VALUES (-1, zeroblob(2000000))");
+            QVERIFY(QFile::remove(diario));
+            QVERIFY(QFile::copy(quente, diario) && QFile::copy(quente + "-journal", desfazer));
+            escrita.Exec("ROLLBACK");
+        }
+        const QString pastaDoDiario = QFileInfo(diario).path();
+        if (leitor && QProcess::execute("mount", {"--bind", "-o", "ro", pastaDoDiario, pastaDoDiario}) != 0)
+            QSKIP("no read-only mount here");
+        const Saida lista = Restaurar({});
+        const Saida mostrar = Restaurar({"1", "--mostrar"});
+        if (leitor) QProcess::execute("umount", {pastaDoDiario});
+        QCOMPARE(lista.status, 0);
+        QVERIFY2(Contem(lista.texto, "14  aplicada"), (lista.texto + lista.erros).c_str());
+        QCOMPARE(mostrar.status, 0);
+        QVERIFY2(Contem(mostrar.texto,
+                        "10\t7891058001155\tACETILCISTEÍNA 600MG ENVELOPE C/16\tOferecer o xarope infantil.\n"),
+                 (mostrar.texto + mostrar.erros).c_str());
+        QCOMPARE(QFileInfo::exists(desfazer), leitor);
+        if (!leitor) {
+            QVERIFY2(lista.erros.empty() && mostrar.erros.empty(), (lista.erros + mostrar.erros).c_str());
+            return;
+        }
+        for (const Saida& s : {lista, mostrar})
+            QVERIFY2(Contem(s.erros, "gravação interrompida") && Contem(s.erros, "Nada foi perdido") &&
+                         Contem(s.erros, "quem pode desfazê-la") && Contem(s.erros, desfazer.toStdString()),
+                     s.erros.c_str());
+        // The next user who may write undoes it.
+        const Saida depois = Restaurar({});
+        QVERIFY2(depois.erros.empty() && Contem(depois.texto, "14  aplicada"), (depois.texto + depois.erros).c_str());
+        QVERIFY(!QFileInfo::exists(desfazer));
+    }
+
+    // A journal of a format before today's schema is upgraded once, in
+    // place, and restored from byte for byte.
+    void diarioAntigoAtualizado_data() {
+        QTest::addColumn<QString>("arquivo");
+        QTest::newRow("versão 0") << "diario_versao0.sql";
+        QTest::newRow("versão 2") << "diario_versao2.sql";
+    }
     void diarioAntigoAtualizado() {
+        QFETCH(QString, arquivo);
         const QStringList antes = Todos();
         QDir().mkpath(QFileInfo(QString::fromStdString(Diario())).path());
         {
             SqliteDatabase antigo(Diario(), 0);
-            QFile fixture(QString::fromStdString(PrivateMariaDb::FixturePath("diario_versao0.sql")));
+            QFile fixture(QString::fromStdString(PrivateMariaDb::FixturePath(arquivo.toStdString())));
             QVERIFY(fixture.open(QIODevice::ReadOnly));
             antigo.Exec(fixture.readAll().toStdString());
             antigo.Exec("UPDATE limpeza SET servidor = '127.0.0.1:" + std::to_string(db->Port()) + "', banco = '" +
