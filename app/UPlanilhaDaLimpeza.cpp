@@ -3,7 +3,7 @@
 #include "app/UColunasExportadas.h"
 #include "app/UExportarExcel.h"
 #include "platform/automation/excel/ExcelApplication.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyQuery.h"
 
 void AbrirCopiaDaLimpeza(TMyQuery& dados, const std::vector<TProdutoLimpo>& produtos) {
     std::vector<TRowValues> linhas;

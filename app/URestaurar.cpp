@@ -15,7 +15,7 @@
 #include "data/UDao.h"
 #include "data/URestaurarLimpeza.h"
 #include "data/UServidorDaLoja.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"

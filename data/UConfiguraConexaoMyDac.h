@@ -4,7 +4,7 @@
 #include <string>
 
 #include "data/UConfiguraConexaoBase.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
 
 class TConfiguraConexaoMyDac : public TConfiguraConexaoBase {
 public:

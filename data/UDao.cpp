@@ -5,6 +5,7 @@
 #include "data/UConfiguraConexaoMyDac.h"
 #include "data/UFalhaConexao.h"
 #include "data/USituacaoArquivo.h"
+#include "platform/db/MyCommand.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/sys/System.h"
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
 
 // Unscrambles a password stored as hexadecimal digits: a seed byte, then one
 // byte per character, each ((c + previous) mod 255) XOR the key's next

@@ -17,7 +17,8 @@
 
 #include "data/DeploySettings.h"
 #include "data/UServidorDaLoja.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
 #include "platform/sqlite/Sqlite.h"
 #include "platform/sys/System.h"
 

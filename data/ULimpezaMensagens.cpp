@@ -7,6 +7,7 @@
 #include "data/UDao.h"
 #include "data/UJornalLimpezas.h"
 #include "data/UServidorDaLoja.h"
+#include "platform/db/MyRollbackGuard.h"
 
 namespace {
 

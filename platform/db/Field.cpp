@@ -1,5 +1,5 @@
 #include "platform/db/FieldValues.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyQuery.h"
 
 TField::TField(TMyQuery& query, int index, std::string name, TFieldType type, int decimals)
     : query_(query), index_(index), name_(std::move(name)), type_(type), decimals_(decimals) {}

@@ -5,7 +5,8 @@
 #include <cctype>
 
 #include "platform/db/MyAuthentication.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyCommand.h"
 #include "platform/db/MyGreeting.h"
 #include "platform/sys/ScopeGuard.h"
 

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "app/UColunasExportadas.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
+#include "platform/db/DataSource.h"
 
 class PrivateMariaDb;
 class TDBGrid;

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "data/UJornalLimpezas.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyQuery.h"
 #include "tests/platform/automation/XlsxReadBack.h"
 
 namespace {

@@ -1,7 +1,10 @@
 #include <QtTest>
 
 #include "platform/db/DataSetGuards.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
+#include "platform/db/MyCommand.h"
+#include "platform/db/DataSource.h"
 #include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/PrivateMariaDb.h"
 
