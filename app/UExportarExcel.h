@@ -3,6 +3,7 @@
 // of the description that are bound to a field of the data set, every record.
 
 #include "app/UColunasExportadas.h"
+#include "platform/automation/Variant.h"
 
 // Returns true when it exported the list or there were no data (dados may
 // be nullptr), false when it failed after Excel started (it says so

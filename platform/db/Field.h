@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/automation/Variant.h"
 #include "platform/db/FieldType.h"
 #include "platform/sys/SysUtils.h"
 
@@ -37,9 +36,6 @@ public:
     bool AsBoolean() const;
     // The text a grid shows: numbers and dates in the user's formats.
     std::string DisplayText() const;
-    // The value as a variant of its own type: Null, boolean, 32-bit integer
-    // (an integer beyond 32 bits as its text), double, date or text.
-    Variant AsVariant() const;
 
 private:
     friend class TMyQuery;

@@ -32,9 +32,7 @@ ALLOWED_LINKS = {
     "platform_automation_office": {"platform_automation", "platform_sys"},
     "amv-office-uno": {"platform_automation", "platform_sys"},
     "platform_automation_providers": {"platform_automation_excel", "platform_automation_office"},
-    # A field hands its value over as an automation Variant (the Office
-    # export writes the grid's cells as the values' own types).
-    "platform_db": {"platform_automation", "platform_sys"},
+    "platform_db": {"platform_sys"},
     "platform_sqlite": {"platform_sys"},
     "platform_ui": {"platform_db", "platform_sys"},
     # The store code is a Windows-1252 character, decoded by the settings
