@@ -4,7 +4,8 @@
 
 #include <QLocale>
 
-#include "common/util.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/db/FieldType.h"
 #include "platform/automation/Automation.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/Screen.h"

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <utility>
 
-#include "common/util.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/automation/Variant.h"
+#include "platform/db/FieldType.h"
 #include "platform/automation/Automation.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/Dialogs.h"

@@ -11,7 +11,7 @@
 #include "app/UExportarGrade.h"
 #include "app/UPrincipal.h"
 #include "app/URestaurar.h"
-#include "common/util.h"
+#include "platform/ui/MessageBoxes.h"
 #include "data/UConfigSistemaQEL.h"
 #include "data/UJornalLimpezas.h"
 #include "data/ULimpezaMensagens.h"

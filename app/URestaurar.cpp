@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <map>
 
-#include "common/util.h"
+#include "platform/ui/MessageBoxes.h"
 #include "data/UDao.h"
 #include "data/URestaurarLimpeza.h"
 #include "data/UServidorDaLoja.h"

@@ -1,5 +1,6 @@
 #pragma once
-// The type of a data set's field, as the data-access components number them.
+// The type of a data set's field, as the data-access components number them,
+// and the kinds of field that the exports write and format apart.
 
 #include <cstdint>
 
@@ -44,3 +45,7 @@ enum TFieldType : uint8_t {
     ftTimeStamp = 36,
     ftFMTBcd = 37
 };
+
+bool CampoTexto(TFieldType t);     // ftString, ftMemo, ftFixedChar, ftWideString
+bool CampoDecimal(TFieldType t);   // ftFloat, ftCurrency, ftBCD, ftFMTBcd
+bool CampoDataHora(TFieldType t);  // ftDate, ftTime, ftDateTime, ftTimeStamp

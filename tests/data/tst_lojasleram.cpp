@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "DataTestUtil.h"
-#include "common/CodigoLojasLeram.h"
+#include "data/CodigoLojasLeram.h"
 #include "platform/sys/SysUtils.h"
 #include "data/UConfigSistemaQEL.h"
 

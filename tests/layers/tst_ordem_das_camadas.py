@@ -1,10 +1,9 @@
 """The order of the layers, held by the build.
 
-    platform/  our stand-ins for the platform: includes nothing of common/,
-               data/ or app/; each of its libraries links only the ones the
-               table below gives it
-    common/    the platform; its pure part (common_pure) no widgets
-    data/      the platform and common's pure part, nothing of app/
+    platform/  our stand-ins for the platform: includes nothing of data/ or
+               app/; each of its libraries links only the ones the table
+               below gives it
+    data/      the platform, nothing of app/
     app/       everything below it
     tools/, bench/, fuzz/, tests/   only what they link
 
@@ -22,7 +21,7 @@ import os
 import re
 import sys
 
-# The libraries of platform/ and common/ and all they may link. Anything
+# The libraries of platform/ and all they may link. Anything
 # not here is a new library: add it, with the reason for each link.
 ALLOWED_LINKS = {
     "platform_sys": set(),
@@ -35,13 +34,9 @@ ALLOWED_LINKS = {
     "platform_db": {"platform_sys"},
     "platform_sqlite": {"platform_sys"},
     "platform_ui": {"platform_db", "platform_sys"},
-    # The store code is a Windows-1252 character, decoded by the settings
-    # reader's own converter; the field kinds read the data set's types.
-    "common_pure": {"platform_ini", "platform_db", "platform_sys"},
-    "common": {"common_pure", "platform_ui", "platform_automation"},
 }
 
-LAYERS = ["platform", "common", "data", "app"]  # each may use those before it
+LAYERS = ["platform", "data", "app"]  # each may use those before it
 TOP = {"tools", "bench", "fuzz", "tests"}          # only what they link
 SOURCE_SUFFIXES = (".cpp", ".c", ".h", ".h.in")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -53,11 +48,9 @@ def layer_of(path):
 
 def rule_of(layer):
     if layer == "platform":
-        return "platform includes nothing of common, data or app"
-    if layer == "common":
-        return "common includes nothing of data or app"
+        return "platform includes nothing of data or app"
     if layer == "data":
-        return "data includes nothing of app, and of common only its pure part"
+        return "data includes nothing of app"
     return "a target includes only what it links"
 
 
@@ -112,7 +105,7 @@ def check_links(graph):
             faults.append(f"{rel_dir}: target {name} does not link amv_warnings: every target the project "
                           f"compiles has its warnings as errors")
         own = [t for t in links if t in graph and t != "amv_warnings"]
-        if layer in ("platform", "common"):
+        if layer == "platform":
             if name not in ALLOWED_LINKS:
                 faults.append(f"{rel_dir}: target {name}: a library of {layer}/ missing from ALLOWED_LINKS "
                               f"in tests/layers/tst_ordem_das_camadas.py (say what it may link, and why)")
@@ -129,8 +122,6 @@ def check_links(graph):
                 other = layer_of(graph[t][0])
                 if other in LAYERS and LAYERS.index(other) > LAYERS.index(layer) or other in TOP:
                     faults.append(f"{rel_dir}: target {name} links {t}: {rule_of(layer)}")
-                if layer == "data" and t == "common":
-                    faults.append(f"{rel_dir}: target {name} links common: {rule_of(layer)}")
     return faults
 
 

@@ -1,4 +1,4 @@
-#include "common/CodigoLojasLeram.h"
+#include "data/CodigoLojasLeram.h"
 
 #include "platform/ini/Windows1252.h"
 #include "platform/sys/SysUtils.h"

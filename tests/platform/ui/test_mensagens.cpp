@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "common/util.h"
+#include "platform/ui/MessageBoxes.h"
 #include "tests/support/BoxAnswerer.h"
 
 // The program's three message boxes: captions, styles and answers.

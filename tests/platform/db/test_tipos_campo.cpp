@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "common/util.h"
+#include "platform/db/FieldType.h"
 
 // Which field types the exports write and format as text, decimal or date-time.
 class TestTiposCampo : public QObject {
@@ -22,14 +22,6 @@ private slots:
         QCOMPARE(CampoTexto(t), tipo_esperado == "texto");
         QCOMPARE(CampoDecimal(t), tipo_esperado == "decimal");
         QCOMPARE(CampoDataHora(t), tipo_esperado == "data");
-    }
-
-    void escolherValorCopiaOEscolhido() {
-        Variant primeiro(std::string("um")), segundo(int32_t(2));
-        QCOMPARE(EscolherValor(true, primeiro, segundo).AsString(), std::string("um"));
-        QCOMPARE(EscolherValor(false, primeiro, segundo).AsInteger(), 2);
-        QCOMPARE(primeiro.AsString(), std::string("um"));
-        QCOMPARE(segundo.AsInteger(), 2);
     }
 };
 

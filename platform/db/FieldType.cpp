@@ -1,4 +1,4 @@
-#include "common/TiposCampo.h"
+#include "platform/db/FieldType.h"
 
 bool CampoTexto(TFieldType t) { return t == ftString || t == ftMemo || t == ftFixedChar || t == ftWideString; }
 

@@ -1,4 +1,4 @@
-#include "common/util.h"
+#include "platform/ui/MessageBoxes.h"
 
 #include "platform/sys/System.h"
 #include "platform/ui/Dialogs.h"
@@ -23,5 +23,3 @@ void MensagemAviso(const std::string& texto) {
     BlockInput(false);
     MessageBox(texto, "Aviso...", MB_OK | MB_ICONWARNING);
 }
-
-Variant EscolherValor(bool flag, const Variant& primeiro, const Variant& segundo) { return flag ? primeiro : segundo; }
