@@ -3,16 +3,9 @@
 // of the description that are bound to a field of the data set, every record.
 
 #include "app/UColunasExportadas.h"
-#include "platform/automation/Variant.h"
 
 // Returns true when it exported the list or there were no data (dados may
 // be nullptr), false when it failed after Excel started (it says so
 // itself). Raises, showing nothing, when Excel cannot be started. progresso,
 // when given, hears of the records written.
 bool ExportarParaExcel(const TColunas& colunas, TMyQuery* dados, const TProgressoExportacao& progresso = {});
-
-// The same into the application given, with no box and no cursor, for a
-// caller that reports itself: a new workbook filled from dados (which must
-// hold data), then Visible = True. Raises whatever fails.
-void ExportarParaExcelEm(const Variant& excel, const TColunas& colunas, TMyQuery& dados,
-                         const TProgressoExportacao& progresso = {});

@@ -1,7 +1,7 @@
 #include "app/UPlanilhaDaLimpeza.h"
 
 #include "app/UColunasExportadas.h"
-#include "app/UExportarExcel.h"
+#include "app/PlanilhaExcel.h"
 #include "platform/automation/excel/ExcelApplication.h"
 #include "platform/db/MyQuery.h"
 

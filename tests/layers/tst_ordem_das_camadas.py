@@ -4,7 +4,9 @@
                app/; each of its libraries links only the ones the table
                below gives it
     data/      the platform, nothing of app/
-    app/       everything below it
+    app/       everything below it; the libraries of NO_WIDGETS (the
+               workbook writer, the terminal modes) link nothing that links
+               Qt Widgets, so that a terminal mode builds and runs without it
     tools/, bench/, fuzz/, tests/   only what they link
 
 Two checks, both over the project's own targets:
@@ -35,6 +37,10 @@ ALLOWED_LINKS = {
     "platform_sqlite": {"platform_sys"},
     "platform_ui": {"platform_db", "platform_sys"},
 }
+
+# Libraries that must not reach Qt Widgets through any link.
+NO_WIDGETS = {"app_planilha", "app_modos"}
+WIDGETS = "Qt6::Widgets"
 
 LAYERS = ["platform", "data", "app"]  # each may use those before it
 TOP = {"tools", "bench", "fuzz", "tests"}          # only what they link
@@ -125,6 +131,35 @@ def check_links(graph):
     return faults
 
 
+def widget_path(graph, target):
+    """A chain of links from target to Qt Widgets, or None."""
+    todo, seen = [[target]], {target}
+    while todo:
+        path = todo.pop()
+        here = path[-1]
+        links = graph[here][2] if here == target else graph[here][3]
+        for t in links:
+            if t == WIDGETS:
+                return path + [t]
+            if t in graph and t not in seen:
+                seen.add(t)
+                todo.append(path + [t])
+    return None
+
+
+def check_widgets(graph):
+    faults = []
+    for name in sorted(NO_WIDGETS):
+        if name not in graph:
+            faults.append(f"target {name} of NO_WIDGETS is gone: update tests/layers/tst_ordem_das_camadas.py")
+            continue
+        path = widget_path(graph, name)
+        if path:
+            faults.append(f"{graph[name][0]}: target {name} reaches Qt Widgets ({' -> '.join(path)}): "
+                          f"it must build without the widget layer")
+    return faults
+
+
 def project_files(root):
     for top in LAYERS + sorted(TOP):
         for dirpath, _, names in os.walk(os.path.join(root, top)):
@@ -209,7 +244,7 @@ def include_fault(path, header, mine, exact, reaches, graph, compiled_by):
 def main():
     root, graph_path = os.path.abspath(sys.argv[1]), sys.argv[2]
     graph = {k: v for k, v in read_graph(graph_path, root).items() if not v[0].startswith("..")}
-    faults = check_links(graph) + check_includes(root, graph)
+    faults = check_links(graph) + check_widgets(graph) + check_includes(root, graph)
     for fault in faults:
         print(fault)
     if faults:
