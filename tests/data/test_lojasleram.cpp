@@ -137,4 +137,4 @@ void TestLojasLeram::settingsReadAfresh() {
 }
 
 QTEST_GUILESS_MAIN(TestLojasLeram)
-#include "tst_lojasleram.moc"
+#include "test_lojasleram.moc"

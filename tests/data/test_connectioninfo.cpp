@@ -175,4 +175,4 @@ void TestConnectionInfo::enderecosDaMaquina() {
 }
 
 QTEST_GUILESS_MAIN(TestConnectionInfo)
-#include "tst_connectioninfo.moc"
+#include "test_connectioninfo.moc"

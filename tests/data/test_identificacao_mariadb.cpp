@@ -243,4 +243,4 @@ void TestIdentificacaoMariaDb::lojasLeramFromTheDatabase() {
 }
 
 QTEST_GUILESS_MAIN(TestIdentificacaoMariaDb)
-#include "tst_identificacao_mariadb.moc"
+#include "test_identificacao_mariadb.moc"

@@ -209,4 +209,4 @@ void TestExemplosConfiguracao::cadaExemploLeOQueDiz() {
 }
 
 QTEST_GUILESS_MAIN(TestExemplosConfiguracao)
-#include "tst_exemplos_configuracao.moc"
+#include "test_exemplos_configuracao.moc"

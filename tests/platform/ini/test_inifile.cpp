@@ -237,4 +237,4 @@ void TestIniFile::largeFile() {
 }
 
 QTEST_GUILESS_MAIN(TestIniFile)
-#include "tst_inifile.moc"
+#include "test_inifile.moc"

@@ -31,4 +31,4 @@ void TestFuzzReplay::replay() {
 }
 
 QTEST_GUILESS_MAIN(TestFuzzReplay)
-#include "tst_fuzz_replay.moc"
+#include "test_fuzz_replay.moc"

@@ -270,7 +270,7 @@ void TestVerificar::arquivoQueOUsuarioNaoLe() {
 }
 
 QTEST_GUILESS_MAIN(TestVerificar)
-#include "tst_verificar.moc"
+#include "test_verificar.moc"
 
 // The server as its greeting names it, the method the log-in used, TLS, and
 // the certificate's fingerprint with the line that pins it: through the

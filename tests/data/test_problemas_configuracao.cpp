@@ -97,4 +97,4 @@ void TestProblemasConfiguracao::problemaNaUltimaLinha() {
 }
 
 QTEST_GUILESS_MAIN(TestProblemasConfiguracao)
-#include "tst_problemas_configuracao.moc"
+#include "test_problemas_configuracao.moc"

@@ -224,4 +224,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestPrivateMariaDb)
-#include "tst_private_mariadb.moc"
+#include "test_private_mariadb.moc"

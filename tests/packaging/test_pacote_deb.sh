@@ -5,7 +5,7 @@
 # Depends holds the runtime libraries but no LibreOffice library, the
 # documents Debian asks for are there, man finds the manual pages, and
 # lintian reports no error and no warning.
-#   tst_pacote_deb.sh <cpack> <CPackConfig.cmake> <1 when the plug-in is built>
+#   test_pacote_deb.sh <cpack> <CPackConfig.cmake> <1 when the plug-in is built>
 set -euo pipefail
 cpack=$1 config=$2 plugin=$3
 command -v dpkg-deb >/dev/null || { echo "SKIP: dpkg-deb not found"; exit 77; }

@@ -174,4 +174,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestMySqlFront)
-#include "tst_mysql_front.moc"
+#include "test_mysql_front.moc"

@@ -256,4 +256,4 @@ void TestSenhaCli::senhaReservaSoNoPrograma() {
 }
 
 QTEST_GUILESS_MAIN(TestSenhaCli)
-#include "tst_senha_cli.moc"
+#include "test_senha_cli.moc"

@@ -367,4 +367,4 @@ void TestDaoMariaDb::statementOverMaxAllowedPacket() {
 }
 
 QTEST_GUILESS_MAIN(TestDaoMariaDb)
-#include "tst_dao_mariadb.moc"
+#include "test_dao_mariadb.moc"

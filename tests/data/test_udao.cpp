@@ -231,4 +231,4 @@ void TestUDao::lerConfiguracao() {
 }
 
 QTEST_GUILESS_MAIN(TestUDao)
-#include "tst_udao.moc"
+#include "test_udao.moc"

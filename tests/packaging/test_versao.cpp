@@ -99,4 +99,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestVersao)
-#include "tst_versao.moc"
+#include "test_versao.moc"

@@ -529,4 +529,4 @@ void OfficeProviderTest::officeGoneStartsAnew() {
 }
 
 QTEST_GUILESS_MAIN(OfficeProviderTest)
-#include "tst_OfficeProvider.moc"
+#include "test_office_provider.moc"

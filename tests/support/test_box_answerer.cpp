@@ -19,12 +19,12 @@ private slots:
         QCOMPARE(caixas.Boxes()[2].Pressed, QMessageBox::No);
     }
 
-    // Fails on purpose; the test tst_box_answerer_resposta_fora runs it and
+    // Fails on purpose; the test test_box_answerer_resposta_fora runs it and
     // reads that it failed with the answer and the box's buttons named, and
     // that the box was closed all the same.
     void respostaForaDaCaixa() {
         if (!qEnvironmentVariableIsSet("AMV_PROBE_RESPOSTA_FORA"))
-            QSKIP("fails on purpose: run alone by tst_box_answerer_resposta_fora");
+            QSKIP("fails on purpose: run alone by test_box_answerer_resposta_fora");
         BoxAnswerer caixas({QMessageBox::No});
         const int r = MessageBox("Tudo certo", "Aviso", 0);  // OK only
         qInfo("MessageBox returned %d", r);
@@ -32,4 +32,4 @@ private slots:
 };
 
 QTEST_MAIN(TestBoxAnswerer)
-#include "tst_box_answerer.moc"
+#include "test_box_answerer.moc"

@@ -15,7 +15,7 @@ Two checks, both over the project's own targets:
   2. every #include "..." of a file names a header of the file's own target
      or of a target it links, directly or through them.
 
-Usage: tst_ordem_das_camadas.py <source dir> <target graph .tsv>
+Usage: test_ordem_das_camadas.py <source dir> <target graph .tsv>
 Prints each breach as file:line (or the target) and the rule, and exits 1.
 """
 
@@ -114,7 +114,7 @@ def check_links(graph):
         if layer == "platform":
             if name not in ALLOWED_LINKS:
                 faults.append(f"{rel_dir}: target {name}: a library of {layer}/ missing from ALLOWED_LINKS "
-                              f"in tests/layers/tst_ordem_das_camadas.py (say what it may link, and why)")
+                              f"in tests/layers/test_ordem_das_camadas.py (say what it may link, and why)")
                 continue
             for t in own:
                 if t in ALLOWED_LINKS[name]:
@@ -151,7 +151,7 @@ def check_widgets(graph):
     faults = []
     for name in sorted(NO_WIDGETS):
         if name not in graph:
-            faults.append(f"target {name} of NO_WIDGETS is gone: update tests/layers/tst_ordem_das_camadas.py")
+            faults.append(f"target {name} of NO_WIDGETS is gone: update tests/layers/test_ordem_das_camadas.py")
             continue
         path = widget_path(graph, name)
         if path:
