@@ -3,10 +3,10 @@
 
 #include <QtTest>
 
-#include "DataTestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "data/UConnectionInfoClass.h"
 
-using namespace datatest;
+using namespace testutil;
 
 class TestConnectionInfo : public QObject {
     Q_OBJECT

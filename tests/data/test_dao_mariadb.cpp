@@ -12,12 +12,12 @@
 #include <chrono>
 #include <thread>
 
-#include "DataTestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "data/DeploySettings.h"
 #include "data/UDao.h"
 #include "tests/support/PrivateMariaDb.h"
 
-using namespace datatest;
+using namespace testutil;
 
 namespace {
 

@@ -3,14 +3,14 @@
 
 #include <QtTest>
 
-#include "DataTestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "data/UConfigSistemaQEL.h"
 #include "data/UConnectionInfoClass.h"
 #include "data/UDao.h"
 #include "data/UIdentificacaoServidorClass.h"
 #include "tests/support/PrivateMariaDb.h"
 
-using namespace datatest;
+using namespace testutil;
 
 namespace {
 const std::string kPrefixo = "Falha ao carregar dados de identificação do servidor.\r\nMotivo: ";

@@ -5,12 +5,12 @@
 
 #include <limits>
 
-#include "DataTestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "data/CodigoLojasLeram.h"
 #include "platform/sys/SysUtils.h"
 #include "data/UConfigSistemaQEL.h"
 
-using namespace datatest;
+using namespace testutil;
 
 class TestLojasLeram : public QObject {
     Q_OBJECT

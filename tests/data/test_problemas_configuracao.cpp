@@ -8,10 +8,10 @@
 
 #include <sys/stat.h>
 
-#include "DataTestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "data/UDao.h"
 
-using namespace datatest;
+using namespace testutil;
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <QtTest>
 
-#include "DataTestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "data/DeploySettings.h"
 #include "data/UConfiguraConexaoMyDac.h"
 #include "data/UDao.h"
 
-using namespace datatest;
+using namespace testutil;
 
 class TestUDao : public QObject {
     Q_OBJECT

@@ -8,12 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "DataTestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "data/DeploySettings.h"
 #include "tests/support/MySqlFront.h"
 #include "tests/support/PrivateMariaDb.h"
+#include "tests/support/RunProgram.h"
 
-using namespace datatest;
+using namespace testutil;
 
 namespace {
 
@@ -97,13 +98,12 @@ Saida TestVerificar::Executar(const QStringList& prefixo, bool iniLegivelPorTodo
     const QFileDevice::Permissions privado = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     QFile(Caminho("connection.conf")).setPermissions(privado);
     QFile(Caminho("sistema_qel.ini")).setPermissions(iniLegivelPorTodos ? privado | QFileDevice::ReadOther : privado);
-    QProcess programa;
-    programa.setProcessChannelMode(QProcess::MergedChannels);
+    ProgramOptions opcoes;
+    opcoes.MergedOutput = true;
     const QStringList argumentos = prefixo + QStringList{Caminho("apagar-mensagem-venda"), "--verificar"};
-    programa.start(argumentos.first(), argumentos.mid(1));
-    if (!programa.waitForFinished(60'000)) qFatal("--verificar did not end");
-    Saida saida{programa.exitStatus() == QProcess::NormalExit ? programa.exitCode() : -1,
-                programa.readAll().toStdString()};
+    const ProgramRun r = RunProgram(argumentos.first(), argumentos.mid(1), opcoes);
+    if (r.TimedOut) qFatal("--verificar did not end");
+    Saida saida{r.ExitCode, r.Out.toStdString()};
     if (saida.Texto.find(db_->Password()) != std::string::npos) qFatal("--verificar printed the password");
     return saida;
 }

@@ -11,9 +11,9 @@
 #include "data/UConfigSistemaQEL.h"
 #include "data/UConnectionInfoClass.h"
 #include "data/UDao.h"
-#include "tests/data/DataTestUtil.h"
+#include "tests/support/TestUtil.h"
 
-using namespace datatest;
+using namespace testutil;
 
 namespace {
 

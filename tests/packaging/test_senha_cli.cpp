@@ -4,7 +4,6 @@
 // DesembaralharSenha with this build's key turns back into the password.
 // Passwords are compared, never printed.
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -16,9 +15,10 @@
 
 #include "data/DeploySettings.h"
 #include "data/UDao.h"
-#include "tests/data/DataTestUtil.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestUtil.h"
 
-using namespace datatest;
+using namespace testutil;
 
 namespace {
 
@@ -31,17 +31,11 @@ struct Execucao {
 };
 
 Execucao Executar(const QStringList& argumentos, const QByteArray& entrada) {
-    QProcess processo;
-    processo.start(Ferramenta, argumentos);
-    Execucao execucao;
-    if (!processo.waitForStarted()) return execucao;
-    processo.write(entrada);
-    processo.closeWriteChannel();
-    if (!processo.waitForFinished(30000)) processo.kill();
-    execucao.codigo = processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
-    execucao.saida = processo.readAllStandardOutput();
-    execucao.erros = processo.readAllStandardError();
-    return execucao;
+    ProgramOptions opcoes;
+    opcoes.Input = entrada;
+    opcoes.TimeoutMs = 30000;
+    const ProgramRun r = RunProgram(Ferramenta, argumentos, opcoes);
+    return {r.ExitCode, r.Out, r.Err};
 }
 
 // The one line of upper-case hex pairs that the helper prints, without its
@@ -244,10 +238,7 @@ void TestSenhaCli::naoMostraOQueSeDigita() {
 // may keep a short literal as the immediate operand of an instruction, 8
 // bytes at most together, so those 8 are looked for.
 void TestSenhaCli::senhaReservaSoNoPrograma() {
-    const auto conteudo = [](const QString& caminho) {
-        QFile arquivo(caminho);
-        return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray();
-    };
+    const auto conteudo = ReadFile;
     const QByteArray marca = QByteArray(DeploySettings::SenhaReserva).left(8);
     const QByteArray programa = conteudo(QStringLiteral(AMV_PROGRAMA));
     QVERIFY(!programa.isEmpty());

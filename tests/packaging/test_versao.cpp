@@ -4,8 +4,9 @@
 // option says that the window needs the desktop; none ever tries to open a
 // window (without a display Qt would abort).
 
-#include <QProcess>
 #include <QtTest>
+
+#include "tests/support/RunProgram.h"
 
 namespace {
 
@@ -16,21 +17,13 @@ struct Execucao {
 };
 
 Execucao Executar(const QStringList& argumentos) {
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ProgramOptions opcoes;
     for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        ambiente.remove(QString::fromLatin1(nome));
-    QProcess processo;
-    processo.setProcessEnvironment(ambiente);
-    processo.start(QStringLiteral(AMV_PROGRAMA), argumentos);
-    Execucao execucao;
-    if (!processo.waitForFinished(30000)) {
-        processo.kill();
-        return execucao;
-    }
-    execucao.codigo = processo.exitStatus() == QProcess::NormalExit ? processo.exitCode() : -1;
-    execucao.saida = QString::fromUtf8(processo.readAllStandardOutput());
-    execucao.erros = QString::fromUtf8(processo.readAllStandardError());
-    return execucao;
+        opcoes.Environment.remove(QString::fromLatin1(nome));
+    opcoes.TimeoutMs = 30000;
+    const ProgramRun r = RunProgram(QStringLiteral(AMV_PROGRAMA), argumentos, opcoes);
+    if (r.TimedOut) return {};
+    return {r.ExitCode, QString::fromUtf8(r.Out), QString::fromUtf8(r.Err)};
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "data/UJornalLimpezas.h"
 #include "data/ULimpezaMensagens.h"
 #include "platform/sqlite/Sqlite.h"
-#include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/JanelaDeTeste.h"
 #include "tests/support/MySqlFront.h"
 
 namespace {
@@ -40,7 +40,7 @@ class TestRestaurar : public QObject {
 
     std::unique_ptr<PrivateMariaDb> db;
     std::unique_ptr<QTemporaryDir> dados;
-    std::unique_ptr<datatest::ExecutableDirFixture> pasta;
+    std::unique_ptr<testutil::ExecutableDirFixture> pasta;
     std::unique_ptr<MySqlFront> frente;  // greets as MySQL 8.0 does: no bulk execution
 
     QStringList Todos() const { return TodosOsProdutos(*db); }
@@ -83,7 +83,7 @@ private slots:
             " UPDATE produto SET msgvenda = '' WHERE produto_id = 190");
         dados = DadosProprios();
         pasta.reset();  // the old one clears the override as it goes
-        pasta = std::make_unique<datatest::ExecutableDirFixture>();
+        pasta = std::make_unique<testutil::ExecutableDirFixture>();
         pasta->Write("sistema_qel.ini", IniDaLoja(*db));
     }
 
@@ -386,7 +386,7 @@ private slots:
     // A damaged file is named and the user told what to do.
     void diarioDanificado() {
         QDir().mkpath(QFileInfo(QString::fromStdString(Diario())).path());
-        datatest::WriteFile(QString::fromStdString(Diario()), QByteArray(8192, 'Z'));
+        testutil::WriteFile(QString::fromStdString(Diario()), QByteArray(8192, 'Z'));
         const Saida s = Restaurar({});
         QCOMPARE(s.status, 1);
         QVERIFY2(Contem(s.erros, Diario() + " está danificado") && Contem(s.erros, ".danificado"), s.erros.c_str());

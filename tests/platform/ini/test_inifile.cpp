@@ -9,17 +9,18 @@
 #include <unistd.h>
 
 #include "platform/ini/IniFiles.h"
+#include "tests/support/TestUtil.h"
 
 namespace {
 
+using testutil::Bytes;
+
+// The bytes as a file of the folder; its path.
 std::string WriteFile(const QTemporaryDir& dir, const QByteArray& bytes, const char* name = "test.ini") {
     const QString path = dir.filePath(QString::fromLatin1(name));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", name);
+    testutil::WriteFile(path, bytes);
     return path.toStdString();
 }
-
-QByteArray Bytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The text as Notepad saves it in "Unicode": a byte-order mark, then UTF-16LE.
 QByteArray Utf16Le(const QString& text) {

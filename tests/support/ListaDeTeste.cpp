@@ -1,4 +1,4 @@
-#include "tests/app/ListaDeTeste.h"
+#include "tests/support/ListaDeTeste.h"
 
 #include "app/UPrincipal.h"
 #include "data/UListaProdutos.h"

@@ -12,14 +12,14 @@
 #include "data/DeploySettings.h"
 #include "platform/automation/Automation.h"
 #include "platform/ui/DBGrid.h"
-#include "tests/data/DataTestUtil.h"
+#include "tests/support/TestUtil.h"
 #include "tests/support/PrivateMariaDb.h"
 #include "tests/support/ScriptedAutomation.h"
 
 inline QByteArray IniDaLoja(const PrivateMariaDb& db, const QByteArray& extra = {}) {
-    const QByteArray senha = datatest::Embaralhar(datatest::Bytes(db.Password()), DeploySettings::ChaveSenha, 0x5A);
+    const QByteArray senha = testutil::Embaralhar(testutil::Bytes(db.Password()), DeploySettings::ChaveSenha, 0x5A);
     return "[ip]\r\nlocal=127.0.0.1:" + QByteArray::number(db.Port()) +
-           "\r\ndatabase=" + datatest::Bytes(db.Database()) + "\r\nusuario=" + datatest::Bytes(db.User()) +
+           "\r\ndatabase=" + testutil::Bytes(db.Database()) + "\r\nusuario=" + testutil::Bytes(db.User()) +
            "\r\nsenha=" + senha + "\r\n" + extra;
 }
 
@@ -82,7 +82,7 @@ public:
     void Mostrar() { MostrarECarregar(*janela); }
     TMyQuery* Lista() const { return janela->dbgProdutos->DataSet(); }
 
-    datatest::ExecutableDirFixture pasta;
+    testutil::ExecutableDirFixture pasta;
     std::unique_ptr<TFPrincipal> janela;
 };
 

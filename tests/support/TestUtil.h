@@ -1,5 +1,7 @@
 #pragma once
-// Small helpers shared by the data layer's tests.
+// Small helpers shared by the tests: bytes and texts, the stored form of a
+// password, a refused port, files written and read, a folder that stands for
+// the executable's directory.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,7 +16,7 @@
 
 #include "platform/sys/System.h"
 
-namespace datatest {
+namespace testutil {
 
 inline QByteArray Bytes(const std::string& text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
@@ -57,6 +59,12 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
         qFatal("cannot write %s", qPrintable(path));
 }
 
+// The file's bytes; empty when it cannot be read.
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // A folder that stands for the executable's directory while it lives.
 class ExecutableDirFixture {
 public:
@@ -72,4 +80,4 @@ private:
     QTemporaryDir dir_;
 };
 
-}  // namespace datatest
+}  // namespace testutil

@@ -1,4 +1,4 @@
-#include "tests/platform/automation/XlsxReadBack.h"
+#include "tests/support/XlsxReadBack.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
