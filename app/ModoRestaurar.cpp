@@ -171,7 +171,7 @@ int ModoRestaurar(const ArgumentosModo& argumentos, std::ostream& saida, std::os
             return kNadaMudou;
         }
         if (somenteLer) return Mostrar(*jornal, pedido, saida, erros);
-        if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty())
+        if (const std::string aviso = ImportarJornalDoUsuario(*jornal); !aviso.empty())
             erros << "Aviso: " << aviso << "\n";
         return Restaurar(*jornal, pedido, saida, erros);
     } catch (const std::exception& erro) {

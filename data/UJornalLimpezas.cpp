@@ -198,7 +198,7 @@ TLimpeza LerLimpeza(const SqliteStatement& linha) {
 }
 
 bool DoSistema(const std::string& caminho) {
-    return std::filesystem::path(caminho).parent_path() == std::filesystem::path(DeploySettings::PastaDiarioSistema);
+    return std::filesystem::path(caminho).parent_path() == std::filesystem::path(DeploySettings::PastaJornalSistema);
 }
 
 }  // namespace
@@ -240,9 +240,9 @@ std::filesystem::path Normal(const std::string& pasta) {
 }
 }  // namespace
 
-TLocalDiario LocalDoDiario(const std::string& pastaDoExecutavel) {
+TLocalJornal LocalDoJornal(const std::string& pastaDoExecutavel) {
     if (Normal(pastaDoExecutavel) == Normal(DeploySettings::PastaDoPrograma))
-        return {DeploySettings::PastaDiarioSistema, true};
+        return {DeploySettings::PastaJornalSistema, true};
     QString dados = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     // A relative XDG_DATA_HOME is no location (the XDG rules say to ignore
     // it): the journal would follow the working folder, and a restore run
@@ -251,8 +251,8 @@ TLocalDiario LocalDoDiario(const std::string& pastaDoExecutavel) {
     return {(dados + QStringLiteral("/apagar-mensagem-venda")).toStdString(), false};
 }
 
-std::string ImportarDiarioDoUsuario(TJornalLimpezas& jornal) {
-    const std::string antigo = LocalDoDiario("").Pasta + "/" + kArquivo;
+std::string ImportarJornalDoUsuario(TJornalLimpezas& jornal) {
+    const std::string antigo = LocalDoJornal("").Pasta + "/" + kArquivo;
     if (antigo == jornal.Caminho() || jornal.SomenteLeitura()) return {};
     try {
         jornal.Importar(antigo);
@@ -262,7 +262,7 @@ std::string ImportarDiarioDoUsuario(TJornalLimpezas& jornal) {
     }
 }
 
-std::string TJornalLimpezas::CaminhoPadrao() { return LocalDoDiario(ExecutableDir()).Pasta + "/" + kArquivo; }
+std::string TJornalLimpezas::CaminhoPadrao() { return LocalDoJornal(ExecutableDir()).Pasta + "/" + kArquivo; }
 
 // Runs f, turning a failure of SQLite into the journal's own error.
 template <class F>

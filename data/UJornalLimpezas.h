@@ -63,11 +63,11 @@ struct TCopiaPosterior {
 // Where the journal lives: with the installed program (the executable in
 // the package's folder) the computer's folder, shared by every user of the
 // group that may clear; run from anywhere else, the user's own data folder.
-struct TLocalDiario {
+struct TLocalJornal {
     std::string Pasta;
     bool DoSistema = false;
 };
-TLocalDiario LocalDoDiario(const std::string& pastaDoExecutavel);
+TLocalJornal LocalDoJornal(const std::string& pastaDoExecutavel);
 
 class TJornalLimpezas {
 public:
@@ -77,7 +77,7 @@ public:
         Ler,     // for a listing: an existing file, read only; nothing is created or changed
     };
 
-    // limpezas.sqlite in LocalDoDiario(ExecutableDir()).
+    // limpezas.sqlite in LocalDoJornal(ExecutableDir()).
     static std::string CaminhoPadrao();
 
     // The journal, or nullptr when the modes Usar and Ler find no file.
@@ -144,7 +144,7 @@ private:
 // With the computer's journal, the user's own journal of before (in the
 // user's data folder) is imported into it once. Returns what went wrong, or
 // an empty text; the old file stays as it was when it could not be imported.
-std::string ImportarDiarioDoUsuario(TJornalLimpezas& jornal);
+std::string ImportarJornalDoUsuario(TJornalLimpezas& jornal);
 
 // The operating-system user running the program.
 std::string UsuarioDoSistema();

@@ -62,7 +62,7 @@ int64_t GuardarCopiaEApagar(TMyConnection& conexao, TJornalLimpezas& jornal, con
 // The retention rule, applied once the clearing is done: a journal that
 // cannot be pruned now is pruned at a later clearing, so a failure here
 // changes nothing of the clearing's outcome.
-void PodarDiario(TJornalLimpezas& jornal) {
+void PodarJornal(TJornalLimpezas& jornal) {
     if (jornal.SomenteLeitura()) return;
     try {
         jornal.Podar(TJornalLimpezas::kDiasDeRetencao);
@@ -102,7 +102,7 @@ std::unique_ptr<TJornalLimpezas> AbrirJornalDaLimpeza() {
         auto jornal = std::make_unique<TJornalLimpezas>();
         // Not brought now, the user's old clearings are brought at a later
         // clearing or restore; this one is kept either way.
-        ImportarDiarioDoUsuario(*jornal);
+        ImportarJornalDoUsuario(*jornal);
         return jornal;
     } catch (const EJornalLimpezas& erro) {
         SemCopia(erro);
@@ -161,6 +161,6 @@ TResultadoLimpeza ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpeza
                                  " (isso será conferido na próxima listagem ou restauração). " +
                                  erro.Message;
     }
-    PodarDiario(jornal);
+    PodarJornal(jornal);
     return resultado;
 }

@@ -170,13 +170,13 @@ private slots:
 
     // When the journal cannot take the copy nothing is cleared, and the box
     // names the journal's file.
-    void diarioIndisponivelNaoApagaNada_data() {
+    void jornalIndisponivelNaoApagaNada_data() {
         QTest::addColumn<QString>("caso");
         QTest::newRow("pasta impossível") << "pasta";
         QTest::newRow("arquivo danificado") << "lixo";
         QTest::newRow("diário bloqueado") << "bloqueado";
     }
-    void diarioIndisponivelNaoApagaNada() {
+    void jornalIndisponivelNaoApagaNada() {
         QFETCH(QString, caso);
         ExcelRoteirizado excel;
         std::unique_ptr<SqliteDatabase> outro;

@@ -45,7 +45,7 @@ class TestPlanilhaLimpeza : public QObject {
     QTemporaryDir raiz_;
     QString Caminho(const QString& relativo) const { return raiz_.filePath(relativo); }
     QString PastaDasPlanilhas() const { return Caminho("home/Documents/Apagar Mensagem na Venda"); }
-    QString Diario() const { return Caminho("data/apagar-mensagem-venda/limpezas.sqlite"); }
+    QString Jornal() const { return Caminho("data/apagar-mensagem-venda/limpezas.sqlite"); }
 
     int64_t Registrar(std::vector<TRowValues> produtos) const {
         TMyQuery copia;
@@ -55,7 +55,7 @@ class TestPlanilhaLimpeza : public QObject {
                         {"msgvenda", ftMemo},
                         {"lojas_leram", ftString}},
                        std::move(produtos));
-        TJornalLimpezas jornal(Diario().toStdString());
+        TJornalLimpezas jornal(Jornal().toStdString());
         TLimpeza limpeza;
         limpeza.Momento = "2026-12-18 14:03:07";
         limpeza.Usuario = "caixa";
@@ -102,7 +102,7 @@ private slots:
     void init() { QDir(PastaDasPlanilhas()).removeRecursively(); }
 
     void planilhaDaCopia() {
-        const QByteArray diario = ReadFile(Diario());
+        const QByteArray jornal = ReadFile(Jornal());
         const Saida s = Executar({"1", "--planilha"});
         QVERIFY2(s.Status == 0, qPrintable(s.Erros));
         const QString arquivo = PastaDasPlanilhas() + "/Limpeza 1.xlsx";
@@ -110,7 +110,7 @@ private slots:
         QVERIFY2(!s.Texto.contains("produto_id\t"), "the products are printed only with --mostrar");
         QCOMPARE(Planilhas(), QStringList{"Limpeza 1.xlsx"});
         QVERIFY2(!QFile::exists(Caminho("visor-aberto")), "a viewer was started");
-        QCOMPARE(ReadFile(Diario()), diario);
+        QCOMPARE(ReadFile(Jornal()), jornal);
 
         QString erro;
         const XlsxSheet folha = ReadXlsx(arquivo, &erro);
