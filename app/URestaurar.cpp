@@ -125,7 +125,7 @@ std::vector<TLimpeza> TFRestaurar::LimpezasDestaLoja() {
     TDao::GarantirConexao(FConexao);  // the server may have dropped it while the window sat idle
     // A record left "não aplicada" is shown as the database says it went.
     const std::map<int64_t, std::string> reais = ConferirLimpezasPendentes(FConexao, *FJornal);
-    const TIdentidadeServidor identidade = IdentidadeDoServidor(FConexao);
+    const LojaDoBanco identidade = LerLojaDoBanco(FConexao);
     std::vector<TLimpeza> limpezas;
     for (TLimpeza& l : FJornal->Listar()) {
         if (!MesmaLoja(l, FConexao, identidade)) continue;

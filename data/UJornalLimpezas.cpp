@@ -213,8 +213,7 @@ std::string ServidorDaConexao(const TMyConnection& conexao) {
     return conexao.Server + ":" + std::to_string(conexao.Port);
 }
 
-TLimpeza NovaLimpeza(const TMyConnection& conexao, const TIdentidadeServidor& identidade,
-                     const std::string& lojasLeram) {
+TLimpeza NovaLimpeza(const TMyConnection& conexao, const LojaDoBanco& identidade, const std::string& lojasLeram) {
     TLimpeza limpeza;
     limpeza.Momento = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
     limpeza.Usuario = UsuarioDoSistema();
@@ -226,7 +225,7 @@ TLimpeza NovaLimpeza(const TMyConnection& conexao, const TIdentidadeServidor& id
     return limpeza;
 }
 
-bool MesmaLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const TIdentidadeServidor& identidade) {
+bool MesmaLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const LojaDoBanco& identidade) {
     if (limpeza.Identidade.empty())
         return limpeza.Servidor == ServidorDaConexao(conexao) && limpeza.Banco == conexao.Database;
     return limpeza.Identidade == identidade.Chave && limpeza.Cnpj == identidade.Cnpj;

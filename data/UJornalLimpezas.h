@@ -17,7 +17,7 @@
 class SqliteDatabase;
 class TMyConnection;
 class TMyQuery;
-struct TIdentidadeServidor;
+struct LojaDoBanco;
 
 // Any failure of the journal; the message names the journal's file and says
 // what to do.
@@ -154,9 +154,8 @@ std::string ServidorDaConexao(const TMyConnection& conexao);
 
 // A clearing about to run on the connection, now, by this user, recorded
 // with what the server says of itself.
-TLimpeza NovaLimpeza(const TMyConnection& conexao, const TIdentidadeServidor& identidade,
-                     const std::string& lojasLeram);
+TLimpeza NovaLimpeza(const TMyConnection& conexao, const LojaDoBanco& identidade, const std::string& lojasLeram);
 
 // The record was made on the server of that identity (a record of an older
 // journal, which has none, by the settings' host:port and database).
-bool MesmaLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const TIdentidadeServidor& identidade);
+bool MesmaLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const LojaDoBanco& identidade);

@@ -146,7 +146,7 @@ TResultadoLimpeza ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpeza
     // Both statements carry every id: checked before anything is sent.
     conexao.CheckStatementSize(ComandoLerParaCopia(ids).size() + 1);
     conexao.CheckStatementSize(comando.size() + lojasLeram.size() + 10);
-    const TLimpeza limpeza = NovaLimpeza(conexao, IdentidadeDoServidor(conexao), lojasLeram);
+    const TLimpeza limpeza = NovaLimpeza(conexao, LerLojaDoBanco(conexao), lojasLeram);
     TEscritaProtegida escrita(conexao);
     TResultadoLimpeza resultado;
     resultado.Numero = GuardarCopiaEApagar(conexao, jornal, limpeza, escrita, ids, comando, passos);

@@ -82,7 +82,7 @@ void ExecutarEmLotes(TMyConnection& conexao, const std::vector<const TProdutoLim
 
 [[noreturn]] void Recusar(const std::string& texto) { throw ERestauracaoRecusada(texto + " Nada foi alterado."); }
 
-void VerificarLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const TIdentidadeServidor& identidade) {
+void VerificarLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const LojaDoBanco& identidade) {
     if (MesmaLoja(limpeza, conexao, identidade)) return;
     std::string feita = limpeza.Identidade.empty() ? limpeza.Banco + " de " + limpeza.Servidor : limpeza.Identidade;
     std::string agora = limpeza.Identidade.empty() ? conexao.Database + " de " + ServidorDaConexao(conexao)
@@ -158,10 +158,10 @@ void ComandosDaRestauracao(TMyConnection& conexao, const std::vector<const TProd
 
 std::map<int64_t, std::string> ConferirLimpezasPendentes(TMyConnection& conexao, TJornalLimpezas& jornal) {
     std::map<int64_t, std::string> encontrados;
-    std::optional<TIdentidadeServidor> identidade;
+    std::optional<LojaDoBanco> identidade;
     for (const TLimpeza& l : jornal.Listar()) {
         if (l.Estado != kLimpezaNaoAplicada) continue;
-        if (!identidade) identidade = IdentidadeDoServidor(conexao);
+        if (!identidade) identidade = LerLojaDoBanco(conexao);
         if (!MesmaLoja(l, conexao, *identidade)) continue;
         if (const std::optional<std::string> estado = EstadoReal(conexao, jornal, l)) {
             Marcar(jornal, l.Numero, *estado);
@@ -177,7 +177,7 @@ TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& 
     const std::string n = std::to_string(numero);
     if (!limpeza) Recusar("Não há limpeza número " + n + " em " + jornal.Caminho() + ".");
     TDao::GarantirConexao(conexao);
-    const TIdentidadeServidor identidade = IdentidadeDoServidor(conexao);
+    const LojaDoBanco identidade = LerLojaDoBanco(conexao);
     VerificarLoja(*limpeza, conexao, identidade);
     if (limpeza->Estado == kLimpezaNaoAplicada) {
         if (const std::optional<std::string> estado = EstadoReal(conexao, jornal, *limpeza)) {
