@@ -25,7 +25,7 @@ std::string EmbaralharSenha(const std::string& mode, const std::string& text, co
 
 // The four connection settings, always in this order. Servidor is a host,
 // optionally ":" and a port; Senha is the clear password.
-struct TConfiguracaoConexao {
+struct TConfigConexao {
     std::string Servidor;
     std::string Banco;
     std::string Usuario;
@@ -51,7 +51,7 @@ public:
     // deployment's key) from the section of sistema_qel.ini. A password that
     // cannot be read or unscrambled becomes the deployment's fallback
     // password, silently. A missing file gives the defaults.
-    static TConfiguracaoConexao LerConfiguracao(const std::string& secao);
+    static TConfigConexao LerConfiguracao(const std::string& secao);
     // Where LerConfiguracao's password for the section comes from.
     static TOrigemSenha OrigemDaSenha(const std::string& secao);
     // What is wrong with sistema_qel.ini for the section, in a few words
@@ -61,6 +61,8 @@ public:
     // The same in one sentence that names the file's full path.
     static std::string ProblemaDaConfiguracao(const std::string& secao);
 
+    // Sets Server and Port (split from the server text), Database, Username,
+    // Password and LoginPrompt (false), in that order. Does not connect.
     static void ConfigurarConexao(TMyConnection& conexao, const std::string& servidor, const std::string& banco,
                                   const std::string& usuario, const std::string& senha);
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "data/UConfiguraConexaoBase.h"
+#include "data/HostPorta.h"
 #include "platform/sys/System.h"
 
 namespace {
@@ -71,7 +71,7 @@ EMyError FalhaDeConexao(const EMyError& erro, const std::string& servidor, const
                         const std::string& extra) {
     THostPorta destino{servidor, 3306};
     try {
-        destino = TConfiguraConexaoBase::SepararPorta(servidor);
+        destino = SepararPorta(servidor);
     } catch (const EConvertError&) {
     }
     const std::string host = destino.Host.empty() ? "localhost" : destino.Host;

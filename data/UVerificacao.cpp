@@ -9,7 +9,7 @@
 
 #include "data/UConexaoSegura.h"
 #include "data/UConfigSistemaQEL.h"
-#include "data/UConfiguraConexaoBase.h"
+#include "data/HostPorta.h"
 #include "data/UConnectionInfoClass.h"
 #include "data/UDao.h"
 #include "data/UIdentificacaoServidorClass.h"
@@ -57,7 +57,7 @@ void Protegido(TColetor& c, const char* oQue, F&& verificar) {
 // port found, or nothing.
 std::optional<THostPorta> VerificarServidor(TColetor& c, const std::string& servidor, const std::string& onde) {
     try {
-        return TConfiguraConexaoBase::SepararPorta(servidor);
+        return SepararPorta(servidor);
     } catch (const EConvertError& e) {
         c.Erro(onde + ": " + e.Message + ". Corrija o valor no arquivo.");
         return std::nullopt;
@@ -106,7 +106,7 @@ std::string TextoDaSenha(TOrigemSenha origem) {
 }
 
 void VerificarConfiguracao(TColetor& c) {
-    const TConfiguracaoConexao config = TDao::LerConfiguracao(kSecao);
+    const TConfigConexao config = TDao::LerConfiguracao(kSecao);
     const std::string onde = TDao::CaminhoIni() + ", chave \"local\" da seção [" + kSecao + "]";
     if (const std::optional<THostPorta> hostPorta = VerificarServidor(c, config.Servidor, onde)) {
         const std::string host = hostPorta->Host.empty() ? "(vazio: vale localhost)" : hostPorta->Host;
@@ -177,7 +177,7 @@ void VerificarCertificado(TColetor& c, const TMyGreeting& g, const TConexaoSegur
 // The server as its greeting names it, how the connection logged in and
 // whether the server is confirmed (TLS, fingerprint, pinned key).
 void VerificarAutenticacao(TColetor& c, const TMyConnection* conexao) {
-    const THostPorta hostPorta = TConfiguraConexaoBase::SepararPorta(TDao::LerConfiguracao(kSecao).Servidor);
+    const THostPorta hostPorta = SepararPorta(TDao::LerConfiguracao(kSecao).Servidor);
     const TConexaoSegura segura = TConfigConexaoSegura::Ler();
     TMyGreeting g;
     try {

@@ -6,7 +6,7 @@
 
 #include "tests/support/TestUtil.h"
 #include "data/DeploySettings.h"
-#include "data/UConfiguraConexaoMyDac.h"
+#include "data/HostPorta.h"
 #include "data/UDao.h"
 
 using namespace testutil;
@@ -150,14 +150,14 @@ void TestUDao::separarPorta() {
     QFETCH(int, porta);
     if (host == "<error>") {
         try {
-            TConfiguraConexaoBase::SepararPorta(Std(servidor));
+            SepararPorta(Std(servidor));
             QFAIL("no error");
         } catch (const EConvertError& e) {
             QVERIFY2(e.Message.find('"' + Std(servidor) + '"') != std::string::npos, e.what());
         }
         return;
     }
-    const THostPorta got = TConfiguraConexaoBase::SepararPorta(Std(servidor));
+    const THostPorta got = SepararPorta(Std(servidor));
     QCOMPARE(Bytes(got.Host), host);
     QCOMPARE(got.Porta, porta);
 }
@@ -220,7 +220,7 @@ void TestUDao::lerConfiguracao() {
     if (ini != kSemArquivo) dir.Write("sistema_qel.ini", ini);
     QCOMPARE(TDao::CaminhoIni(), dir.Path("sistema_qel.ini").toStdString());
 
-    const TConfiguracaoConexao config = TDao::LerConfiguracao("ip");
+    const TConfigConexao config = TDao::LerConfiguracao("ip");
     QCOMPARE(Bytes(config.Servidor), servidor);
     QCOMPARE(Bytes(config.Banco), banco);
     QCOMPARE(Bytes(config.Usuario), usuario);

@@ -89,7 +89,7 @@ QByteArray ValorLido(const QByteArray& secao, const QByteArray& chave) {
                    {"name", info.GetName()},
                    {"cnpj", info.GetCnpj()}};
     } else if (secao.toLower() == "ip") {
-        const TConfiguracaoConexao config = TDao::LerConfiguracao("ip");
+        const TConfigConexao config = TDao::LerConfiguracao("ip");
         valores = {{"local", config.Servidor},
                    {"database", config.Banco},
                    {"usuario", config.Usuario},
@@ -136,7 +136,7 @@ private slots:
 
 void TestExemplosConfiguracao::sistemaQel() {
     const ExemploInstalado ini(Exemplo("AMV_BUILD_DIR", "packaging/sistema_qel.ini.example"), "sistema_qel.ini");
-    const TConfiguracaoConexao config = TDao::LerConfiguracao("ip");
+    const TConfigConexao config = TDao::LerConfiguracao("ip");
     QCOMPARE(config.Servidor, std::string("192.168.0.10:3306"));
     QCOMPARE(config.Banco, std::string("loja"));
     QCOMPARE(config.Usuario, std::string("qel"));

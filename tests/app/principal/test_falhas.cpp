@@ -112,7 +112,7 @@ private slots:
             }
         }
         // The defaults: no server named, so the client library's own socket.
-        const TConfiguracaoConexao c = TDao::LerConfiguracao("ip");
+        const TConfigConexao c = TDao::LerConfiguracao("ip");
         QCOMPARE(c.Servidor, std::string());
         QCOMPARE(c.Usuario, std::string("root"));
         SaidaCapturada saida;

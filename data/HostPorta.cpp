@@ -1,4 +1,4 @@
-#include "data/UConfiguraConexaoBase.h"
+#include "data/HostPorta.h"
 
 #include <arpa/inet.h>
 
@@ -50,7 +50,7 @@ THostPorta SepararColchetes(const std::string& servidor) {
 
 }  // namespace
 
-THostPorta TConfiguraConexaoBase::SepararPorta(const std::string& servidor) {
+THostPorta SepararPorta(const std::string& servidor) {
     if (!servidor.empty() && servidor.front() == '[') return SepararColchetes(servidor);
     const auto doisPontos = std::count(servidor.begin(), servidor.end(), ':');
     if (doisPontos == 0) return {servidor, kPortaPadrao};
