@@ -8,20 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "data/SenhaEmbaralhada.h"
 #include "platform/db/MyConnection.h"
 #include "platform/db/MyQuery.h"
-
-// Unscrambles a password stored as hexadecimal digits: a seed byte, then one
-// byte per character, each ((c + previous) mod 255) XOR the key's next
-// character. A blank text (only bytes 0 to 32) gives the empty password;
-// otherwise EmbaralharSenha("D", text, key). The result is bytes, sent to the
-// server as they are. Raises EConvertError on a group that is not
-// hexadecimal; the message never holds the text.
-std::string DesembaralharSenha(const std::string& text, const std::string& key);
-
-// The worker; mode "D" (exactly) unscrambles. Any other mode raises
-// Exception: this program only ever unscrambles. key must not be empty.
-std::string EmbaralharSenha(const std::string& mode, const std::string& text, const std::string& key);
 
 // The four connection settings, always in this order. Servidor is a host,
 // optionally ":" and a port; Senha is the clear password.
