@@ -111,6 +111,10 @@ def check_links(graph):
             faults.append(f"{rel_dir}: target {name} does not link amv_warnings: every target the project "
                           f"compiles has its warnings as errors")
         own = [t for t in links if t in graph and t != "amv_warnings"]
+        if layer not in LAYERS and layer not in TOP:
+            faults.append(f"{rel_dir}: target {name} is in no layer: the program's code goes in "
+                          f"{', '.join(LAYERS)} (docs/conventions.md says where)")
+            continue
         if layer == "platform":
             if name not in ALLOWED_LINKS:
                 faults.append(f"{rel_dir}: target {name}: a library of {layer}/ missing from ALLOWED_LINKS "
