@@ -8,7 +8,7 @@
 #include "app/ModosLinhaDeComando.h"
 #include "app/UColunasExportadas.h"
 #include "app/UEtapaNoTerminal.h"
-#include "app/UExportarExcel.h"
+#include "app/PlanilhaExcel.h"
 #include "app/ULimpezaDaLista.h"
 #include "app/USaidaJson.h"
 #include "data/UConfigSistemaQEL.h"
@@ -81,7 +81,7 @@ private:
 
 // The store as its server names itself, beside the settings' spelling.
 void RelatarLoja(TRelato& relato, TMyConnection& conexao) {
-    const TIdentidadeServidor identidade = IdentidadeDoServidor(conexao);
+    const LojaDoBanco identidade = LerLojaDoBanco(conexao);
     relato.Valor("loja", QJsonObject{{QStringLiteral("servidor"), JsonTexto(ServidorDaConexao(conexao))},
                                      {QStringLiteral("banco"), JsonTexto(conexao.Database)},
                                      {QStringLiteral("identidade"), JsonTexto(identidade.Chave)},

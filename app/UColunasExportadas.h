@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/db/ColumnDefs.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyQuery.h"
 
 using TColunas = std::vector<TColumnDef>;
 

@@ -9,9 +9,3 @@
 // itself). Raises, showing nothing, when Excel cannot be started. progresso,
 // when given, hears of the records written.
 bool ExportarParaExcel(const TColunas& colunas, TMyQuery* dados, const TProgressoExportacao& progresso = {});
-
-// The same into the application given, with no box and no cursor, for a
-// caller that reports itself: a new workbook filled from dados (which must
-// hold data), then Visible = True. Raises whatever fails.
-void ExportarParaExcelEm(const Variant& excel, const TColunas& colunas, TMyQuery& dados,
-                         const TProgressoExportacao& progresso = {});

@@ -2,7 +2,7 @@
 
 #include "app/UExportarExcel.h"
 #include "app/UExportarOffice.h"
-#include "common/util.h"
+#include "platform/ui/MessageBoxes.h"
 
 bool ExportarGrade(const TColunas& colunas, TMyQuery* dados, const TProgressoExportacao& progresso) {
     try {

@@ -5,13 +5,41 @@
 #include <cmath>
 #include <utility>
 
-#include "common/util.h"
+#include "platform/ui/MessageBoxes.h"
+#include "platform/automation/Variant.h"
+#include "platform/db/FieldType.h"
 #include "platform/automation/Automation.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
 
 namespace {
+
+// A field's value as a variant of its own type: Null, boolean, 32-bit
+// integer (an integer beyond 32 bits as its text), double, date or text.
+Variant ValorVariant(const TField& campo) {
+    if (campo.IsNull()) return Variant::Null();
+    switch (campo.DataType()) {
+    case ftBoolean: return campo.AsBoolean();
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:  // INT UNSIGNED may not fit either
+    case ftLargeint: {
+        const int64_t v = campo.AsLargeInt();
+        return v >= INT32_MIN && v <= INT32_MAX ? Variant(static_cast<int32_t>(v)) : Variant(campo.AsString());
+    }
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd: return campo.AsFloat();
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp: return campo.AsDateTime();
+    default: return campo.AsString();
+    }
+}
 
 Variant ValorDaCelula(const TField* campo) {
     if (!campo) return Variant();  // a column without a field: its cells stay empty
@@ -22,7 +50,7 @@ Variant ValorDaCelula(const TField* campo) {
         return static_cast<int32_t>(std::trunc(campo->AsDateTime().Value));
     }
     if (tipo == ftLargeint) return campo->AsString();
-    return campo->IsNull() ? Variant(std::string()) : campo->AsVariant();
+    return campo->IsNull() ? Variant(std::string()) : ValorVariant(*campo);
 }
 
 // The number-format key of a column's kind; 0 when it gets no format.

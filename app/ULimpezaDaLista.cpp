@@ -2,7 +2,8 @@
 
 #include "data/UConfigSistemaQEL.h"
 #include "data/UJornalLimpezas.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
 
 std::optional<TResultadoLimpeza> ApagarMensagensDaLista(TMyConnection& conexao, TMyQuery& lista,
                                                         const std::function<bool()>& exportar,

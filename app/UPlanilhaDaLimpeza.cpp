@@ -1,9 +1,9 @@
 #include "app/UPlanilhaDaLimpeza.h"
 
 #include "app/UColunasExportadas.h"
-#include "app/UExportarExcel.h"
+#include "app/PlanilhaExcel.h"
 #include "platform/automation/excel/ExcelApplication.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyQuery.h"
 
 void AbrirCopiaDaLimpeza(TMyQuery& dados, const std::vector<TProdutoLimpo>& produtos) {
     std::vector<TRowValues> linhas;

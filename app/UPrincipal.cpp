@@ -12,7 +12,7 @@
 
 #include "app/UColunasExportadas.h"
 #include "app/Version.h"
-#include "common/util.h"
+#include "platform/ui/MessageBoxes.h"
 #include "data/UDao.h"
 #include "data/UListaProdutos.h"
 #include "platform/sys/ScopeGuard.h"

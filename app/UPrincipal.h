@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "platform/db/MyBackgroundJob.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
+#include "platform/db/DataSource.h"
 
 class QLabel;
 class QPushButton;

@@ -10,7 +10,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "common/util.h"
+#include "platform/ui/MessageBoxes.h"
+#include "data/UDao.h"
+#include "data/URestaurarLimpeza.h"
+#include "data/UServidorDaLoja.h"
+#include "platform/db/MyConnection.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"

@@ -53,7 +53,7 @@ QJsonArray JsonDosAchados(const std::vector<TAchado>& achados) {
 }
 
 QJsonObject JsonDaVerificacao(const std::vector<TAchado>& achados, bool pode, const char* conclusao, int status) {
-    const TConfiguracaoConexao config = TDao::LerConfiguracao("ip");
+    const TConfigConexao config = TDao::LerConfiguracao("ip");
     QJsonObject objeto = JsonDoModo("verificar", status);
     objeto.insert(QStringLiteral("loja"), QJsonObject{{QStringLiteral("servidor"), JsonTexto(config.Servidor)},
                                                       {QStringLiteral("banco"), JsonTexto(config.Banco)}});

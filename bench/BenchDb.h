@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
 
 struct DbSettings {
     std::string Host;

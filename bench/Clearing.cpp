@@ -19,7 +19,7 @@
 #include <filesystem>
 
 #include "app/UColunasExportadas.h"
-#include "app/UExportarExcel.h"
+#include "app/PlanilhaExcel.h"
 #include "app/ULimpezaDaLista.h"
 #include "bench/Figures.h"
 #include "bench/Processes.h"

@@ -7,7 +7,9 @@
 
 #include "bench/BenchDb.h"
 #include "bench/Options.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
+#include "platform/db/DataSource.h"
 
 class TDBGrid;
 

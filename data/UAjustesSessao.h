@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
 
 // A session variable and the least value it should have; a session whose
 // value is already higher keeps it.

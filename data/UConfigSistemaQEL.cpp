@@ -1,6 +1,6 @@
 #include "data/UConfigSistemaQEL.h"
 
-#include "common/CodigoLojasLeram.h"
+#include "data/CodigoLojasLeram.h"
 #include "data/UDao.h"
 #include "data/UIdentificacaoServidorClass.h"
 #include "platform/ini/IniFiles.h"

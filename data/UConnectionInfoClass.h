@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
 
 class TIniFile;
 

@@ -1,10 +1,11 @@
 #include "data/UDao.h"
 
 #include "data/DeploySettings.h"
+#include "data/HostPorta.h"
 #include "data/UConexaoSegura.h"
-#include "data/UConfiguraConexaoMyDac.h"
 #include "data/UFalhaConexao.h"
 #include "data/USituacaoArquivo.h"
+#include "platform/db/MyCommand.h"
 #include "platform/ini/IniFiles.h"
 #include "platform/sys/System.h"
 
@@ -36,9 +37,9 @@ const char* const kComoConferir =
 
 std::string TDao::CaminhoIni() { return ExecutableDir() + "sistema_qel.ini"; }
 
-TConfiguracaoConexao TDao::LerConfiguracao(const std::string& secao) {
+TConfigConexao TDao::LerConfiguracao(const std::string& secao) {
     const TIniFile ini(CaminhoIni());
-    TConfiguracaoConexao config;
+    TConfigConexao config;
     config.Servidor = ini.ReadText(secao, "local", "");
     config.Banco = ini.ReadText(secao, "database", "");
     config.Usuario = ini.ReadText(secao, "usuario", "root");
@@ -61,7 +62,13 @@ std::string TDao::ProblemaDaConfiguracao(const std::string& secao) {
 
 void TDao::ConfigurarConexao(TMyConnection& conexao, const std::string& servidor, const std::string& banco,
                              const std::string& usuario, const std::string& senha) {
-    TConfiguraConexaoMyDac::Configurar(conexao, servidor, banco, usuario, senha);
+    const THostPorta hostPorta = SepararPorta(servidor);
+    conexao.Server = hostPorta.Host;
+    conexao.Port = hostPorta.Porta;
+    conexao.Database = banco;
+    conexao.Username = usuario;
+    conexao.Password = senha;
+    conexao.LoginPrompt = false;
 }
 
 std::unique_ptr<TMyConnection> TDao::NovaConexao(const std::string& servidor, const std::string& banco,
@@ -85,7 +92,7 @@ std::unique_ptr<TMyConnection> TDao::NovaConexao(const std::string& servidor, co
 }
 
 std::unique_ptr<TMyConnection> TDao::CriarConexao(const std::string& secao) {
-    const TConfiguracaoConexao config = LerConfiguracao(secao);
+    const TConfigConexao config = LerConfiguracao(secao);
     const std::string onde = "a seção [" + secao + "] de " + CaminhoIni();
     try {
         return NovaConexao(config.Servidor, config.Banco, config.Usuario, config.Senha);

@@ -8,23 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/MyDac.h"
-
-// Unscrambles a password stored as hexadecimal digits: a seed byte, then one
-// byte per character, each ((c + previous) mod 255) XOR the key's next
-// character. A blank text (only bytes 0 to 32) gives the empty password;
-// otherwise EmbaralharSenha("D", text, key). The result is bytes, sent to the
-// server as they are. Raises EConvertError on a group that is not
-// hexadecimal; the message never holds the text.
-std::string DesembaralharSenha(const std::string& text, const std::string& key);
-
-// The worker; mode "D" (exactly) unscrambles. Any other mode raises
-// Exception: this program only ever unscrambles. key must not be empty.
-std::string EmbaralharSenha(const std::string& mode, const std::string& text, const std::string& key);
+#include "data/SenhaEmbaralhada.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
 
 // The four connection settings, always in this order. Servidor is a host,
 // optionally ":" and a port; Senha is the clear password.
-struct TConfiguracaoConexao {
+struct TConfigConexao {
     std::string Servidor;
     std::string Banco;
     std::string Usuario;
@@ -50,7 +40,7 @@ public:
     // deployment's key) from the section of sistema_qel.ini. A password that
     // cannot be read or unscrambled becomes the deployment's fallback
     // password, silently. A missing file gives the defaults.
-    static TConfiguracaoConexao LerConfiguracao(const std::string& secao);
+    static TConfigConexao LerConfiguracao(const std::string& secao);
     // Where LerConfiguracao's password for the section comes from.
     static TOrigemSenha OrigemDaSenha(const std::string& secao);
     // What is wrong with sistema_qel.ini for the section, in a few words
@@ -60,6 +50,8 @@ public:
     // The same in one sentence that names the file's full path.
     static std::string ProblemaDaConfiguracao(const std::string& secao);
 
+    // Sets Server and Port (split from the server text), Database, Username,
+    // Password and LoginPrompt (false), in that order. Does not connect.
     static void ConfigurarConexao(TMyConnection& conexao, const std::string& servidor, const std::string& banco,
                                   const std::string& usuario, const std::string& senha);
 

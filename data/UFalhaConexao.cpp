@@ -6,9 +6,9 @@
 #include <cerrno>
 
 #include "data/UConexaoSegura.h"
-#include "data/UConfiguraConexaoBase.h"
 #include "data/UDao.h"
 #include "platform/db/MyGreeting.h"
+#include "data/HostPorta.h"
 #include "platform/sys/System.h"
 
 namespace {
@@ -124,7 +124,7 @@ const char* const RODE_VERIFICAR = " e rode no terminal \"apagar-mensagem-venda 
 EMyError FalhaDeConexao(const EMyError& erro, const TDestinoConexao& destino, const std::string& extra) {
     THostPorta alvo{destino.Servidor, 3306};
     try {
-        alvo = TConfiguraConexaoBase::SepararPorta(destino.Servidor);
+        alvo = SepararPorta(destino.Servidor);
     } catch (const EConvertError&) {
     }
     const std::string host = alvo.Host.empty() ? "localhost" : alvo.Host;

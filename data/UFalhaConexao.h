@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/DbErrors.h"
 
 // What happened, in a few words, for the error of a connection to host and
 // port ("o servidor recusou a conexão: nenhum servidor escuta nessa

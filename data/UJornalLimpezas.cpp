@@ -19,8 +19,10 @@
 #include "data/DeploySettings.h"
 #include "data/UServidorDaLoja.h"
 #include "data/USituacaoArquivo.h"
-#include "data/UTextosDoDiario.h"
-#include "platform/db/MyDac.h"
+#include "data/UTextosDoJornal.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
+#include "platform/db/MyRowReader.h"
 #include "platform/sqlite/Sqlite.h"
 #include "platform/sys/System.h"
 
@@ -53,7 +55,7 @@ CREATE TABLE limpeza (
   cnpj TEXT NOT NULL DEFAULT ''
 );
 )";
-// Products point at their message's text (UTextosDoDiario).
+// Products point at their message's text (UTextosDoJornal).
 constexpr char kTabelasDosProdutos[] = R"(
 CREATE TABLE produto_limpo (
   limpeza INTEGER NOT NULL REFERENCES limpeza (numero),
@@ -219,7 +221,7 @@ TLimpeza LerLimpeza(const SqliteStatement& linha) {
 }
 
 bool DoSistema(const std::string& caminho) {
-    return std::filesystem::path(caminho).parent_path() == std::filesystem::path(DeploySettings::PastaDiarioSistema);
+    return std::filesystem::path(caminho).parent_path() == std::filesystem::path(DeploySettings::PastaJornalSistema);
 }
 
 }  // namespace
@@ -234,8 +236,7 @@ std::string ServidorDaConexao(const TMyConnection& conexao) {
     return conexao.Server + ":" + std::to_string(conexao.Port);
 }
 
-TLimpeza NovaLimpeza(const TMyConnection& conexao, const TIdentidadeServidor& identidade,
-                     const std::string& lojasLeram) {
+TLimpeza NovaLimpeza(const TMyConnection& conexao, const LojaDoBanco& identidade, const std::string& lojasLeram) {
     TLimpeza limpeza;
     limpeza.Momento = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
     limpeza.Usuario = UsuarioDoSistema();
@@ -247,7 +248,7 @@ TLimpeza NovaLimpeza(const TMyConnection& conexao, const TIdentidadeServidor& id
     return limpeza;
 }
 
-bool MesmaLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const TIdentidadeServidor& identidade) {
+bool MesmaLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const LojaDoBanco& identidade) {
     if (limpeza.Identidade.empty())
         return limpeza.Servidor == ServidorDaConexao(conexao) && limpeza.Banco == conexao.Database;
     return limpeza.Identidade == identidade.Chave && limpeza.Cnpj == identidade.Cnpj;
@@ -261,9 +262,9 @@ std::filesystem::path Normal(const std::string& pasta) {
 }
 }  // namespace
 
-TLocalDiario LocalDoDiario(const std::string& pastaDoExecutavel) {
+TLocalJornal LocalDoJornal(const std::string& pastaDoExecutavel) {
     if (Normal(pastaDoExecutavel) == Normal(DeploySettings::PastaDoPrograma))
-        return {DeploySettings::PastaDiarioSistema, true};
+        return {DeploySettings::PastaJornalSistema, true};
     QString dados = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     // A relative XDG_DATA_HOME is no location (the XDG rules say to ignore
     // it): the journal would follow the working folder, and a restore run
@@ -272,8 +273,8 @@ TLocalDiario LocalDoDiario(const std::string& pastaDoExecutavel) {
     return {(dados + QStringLiteral("/apagar-mensagem-venda")).toStdString(), false};
 }
 
-std::string ImportarDiarioDoUsuario(TJornalLimpezas& jornal) {
-    const std::string antigo = LocalDoDiario("").Pasta + "/" + kArquivo;
+std::string ImportarJornalDoUsuario(TJornalLimpezas& jornal) {
+    const std::string antigo = LocalDoJornal("").Pasta + "/" + kArquivo;
     if (antigo == jornal.Caminho() || jornal.SomenteLeitura()) return {};
     try {
         jornal.Importar(antigo);
@@ -283,7 +284,7 @@ std::string ImportarDiarioDoUsuario(TJornalLimpezas& jornal) {
     }
 }
 
-std::string TJornalLimpezas::CaminhoPadrao() { return LocalDoDiario(ExecutableDir()).Pasta + "/" + kArquivo; }
+std::string TJornalLimpezas::CaminhoPadrao() { return LocalDoJornal(ExecutableDir()).Pasta + "/" + kArquivo; }
 
 // Runs f, turning a failure of SQLite into the journal's own error.
 template <class F>
@@ -391,7 +392,7 @@ std::string AvisoDeGravacaoInterrompida(const std::string& caminho) {
 // not undo it in place: the file and its hot journal copied to a folder of
 // this user, the write undone there, the copy read only.
 std::unique_ptr<SqliteDatabase> TJornalLimpezas::AbrirCopiaDesfeita() {
-    copia_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/amv-diario-XXXXXX"));
+    copia_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/amv-jornal-XXXXXX"));
     if (!copia_->isValid())
         throw EJornalLimpezas(AvisoDeGravacaoInterrompida(caminho_) +
                               " Não foi possível fazer a cópia: " + copia_->errorString().toStdString() + ".");

@@ -20,7 +20,7 @@ class SqliteTransaction;
 class TGravadorDeProdutos;
 class TMyConnection;
 class TMyQuery;
-struct TIdentidadeServidor;
+struct LojaDoBanco;
 
 // Any failure of the journal; the message names the journal's file and says
 // what to do.
@@ -73,11 +73,11 @@ struct TCopiaPosterior {
 // Where the journal lives: with the installed program (the executable in
 // the package's folder) the computer's folder, shared by every user of the
 // group that may clear; run from anywhere else, the user's own data folder.
-struct TLocalDiario {
+struct TLocalJornal {
     std::string Pasta;
     bool DoSistema = false;
 };
-TLocalDiario LocalDoDiario(const std::string& pastaDoExecutavel);
+TLocalJornal LocalDoJornal(const std::string& pastaDoExecutavel);
 
 class TJornalLimpezas {
 public:
@@ -87,7 +87,7 @@ public:
         Ler,     // for a listing: an existing file, read only; nothing is created or changed
     };
 
-    // limpezas.sqlite in LocalDoDiario(ExecutableDir()).
+    // limpezas.sqlite in LocalDoJornal(ExecutableDir()).
     static std::string CaminhoPadrao();
 
     // Whether a clearing could keep its copy in the journal at caminho,
@@ -195,7 +195,7 @@ private:
 // With the computer's journal, the user's own journal of before (in the
 // user's data folder) is imported into it once. Returns what went wrong, or
 // an empty text; the old file stays as it was when it could not be imported.
-std::string ImportarDiarioDoUsuario(TJornalLimpezas& jornal);
+std::string ImportarJornalDoUsuario(TJornalLimpezas& jornal);
 
 // The operating-system user running the program.
 std::string UsuarioDoSistema();
@@ -205,9 +205,8 @@ std::string ServidorDaConexao(const TMyConnection& conexao);
 
 // A clearing about to run on the connection, now, by this user, recorded
 // with what the server says of itself.
-TLimpeza NovaLimpeza(const TMyConnection& conexao, const TIdentidadeServidor& identidade,
-                     const std::string& lojasLeram);
+TLimpeza NovaLimpeza(const TMyConnection& conexao, const LojaDoBanco& identidade, const std::string& lojasLeram);
 
 // The record was made on the server of that identity (a record of an older
 // journal, which has none, by the settings' host:port and database).
-bool MesmaLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const TIdentidadeServidor& identidade);
+bool MesmaLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const LojaDoBanco& identidade);

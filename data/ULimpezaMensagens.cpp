@@ -9,6 +9,8 @@
 #include "data/UEscritaConferida.h"
 #include "data/UJornalLimpezas.h"
 #include "data/UServidorDaLoja.h"
+#include "platform/db/MyRollbackGuard.h"
+#include "platform/db/MyRowReader.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ int64_t LerId(const std::string& texto) {
 // What the journal does for the copy; the clearing ends here when it
 // cannot.
 template <class F>
-auto NoDiario(F&& f) {
+auto NoJornal(F&& f) {
     try {
         return f();
     } catch (const EJornalLimpezas& erro) {
@@ -48,7 +50,7 @@ auto NoDiario(F&& f) {
 std::unique_ptr<TJornalLimpezas::TRegistro> Copiar(TMyConnection& conexao, TJornalLimpezas& jornal,
                                                    const TLimpeza& limpeza, const std::string& leitura,
                                                    std::vector<TLinhaConferida>* conferidas) {
-    auto registro = NoDiario([&] { return jornal.Iniciar(limpeza); });
+    auto registro = NoJornal([&] { return jornal.Iniciar(limpeza); });
     TMyRowReader linhas(conexao, leitura);
     const auto ler = [&](TProdutoLimpo& p) {
         if (!linhas.Next()) return false;
@@ -56,7 +58,7 @@ std::unique_ptr<TJornalLimpezas::TRegistro> Copiar(TMyConnection& conexao, TJorn
         if (conferidas) conferidas->push_back({p.ProdutoId, p.Descricao.value_or(""), linhas.Value(5).value_or("")});
         return true;
     };
-    NoDiario([&] { CopiarEmParalelo(ler, [&](const TProdutoLimpo& p) { registro->Adicionar(p); }); });
+    NoJornal([&] { CopiarEmParalelo(ler, [&](const TProdutoLimpo& p) { registro->Adicionar(p); }); });
     return registro;
 }
 
@@ -71,7 +73,7 @@ void GuardarCopiaEApagar(TMyConnection& conexao, TJornalLimpezas& jornal, const 
     std::vector<TLinhaConferida> conferidas;
     const auto registro = Copiar(conexao, jornal, limpeza, leitura, escrita.Conferida() ? &conferidas : nullptr);
     if (passos.DepoisDaLeitura) passos.DepoisDaLeitura();
-    const auto confirmar = [&] { return NoDiario([&] { return registro->Confirmar(); }); };
+    const auto confirmar = [&] { return NoJornal([&] { return registro->Confirmar(); }); };
     const auto apagar = [&] { TDao::ExecutarComando(conexao, comando, {limpeza.LojasLeram}); };
     if (!escrita.Transacional()) {
         resultado.Numero = confirmar();
@@ -89,7 +91,7 @@ void GuardarCopiaEApagar(TMyConnection& conexao, TJornalLimpezas& jornal, const 
 // The retention rule, applied once the clearing is done: a journal that
 // cannot be pruned now is pruned at a later clearing, so a failure here
 // changes nothing of the clearing's outcome.
-void PodarDiario(TJornalLimpezas& jornal) {
+void PodarJornal(TJornalLimpezas& jornal) {
     if (jornal.SomenteLeitura()) return;
     try {
         jornal.Podar(TJornalLimpezas::kDiasDeRetencao);
@@ -155,7 +157,7 @@ std::unique_ptr<TJornalLimpezas> AbrirJornalDaLimpeza() {
         auto jornal = std::make_unique<TJornalLimpezas>();
         // Not brought now, the user's old clearings are brought at a later
         // clearing or restore; this one is kept either way.
-        ImportarDiarioDoUsuario(*jornal);
+        ImportarJornalDoUsuario(*jornal);
         return jornal;
     } catch (const EJornalLimpezas& erro) {
         SemCopia(erro);
@@ -211,7 +213,7 @@ TResultadoLimpeza ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpeza
         conexao.CheckStatementSize(leitura.size() + sizeof kParaAtualizar);
         conexao.CheckStatementSize(comando.size() + lojasLeram.size() + 10);
     }
-    const TLimpeza limpeza = NovaLimpeza(conexao, IdentidadeDoServidor(conexao), lojasLeram);
+    const TLimpeza limpeza = NovaLimpeza(conexao, LerLojaDoBanco(conexao), lojasLeram);
     TEscritaProtegida escrita(conexao);
     leitura = ComandoLerParaCopia(ids, escrita.Transacional(), escrita.Conferida());
     TResultadoLimpeza resultado;
@@ -227,6 +229,6 @@ TResultadoLimpeza ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpeza
                                  " (isso será conferido na próxima listagem ou restauração). " +
                                  erro.Message;
     }
-    PodarDiario(jornal);
+    PodarJornal(jornal);
     return resultado;
 }

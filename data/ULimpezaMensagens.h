@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
 
 class TJornalLimpezas;
 

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "data/UAjustesSessao.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
 
 // The list's statement, sent as it stands.
 extern const std::string SQL_LISTA_PRODUTOS;

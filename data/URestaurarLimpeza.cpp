@@ -117,7 +117,7 @@ int64_t ExecutarEmLotes(TMyConnection& conexao, const TEscritaProtegida& escrita
     throw ERestauracaoRecusada(texto + " Nada foi alterado.", motivo);
 }
 
-void VerificarLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const TIdentidadeServidor& identidade) {
+void VerificarLoja(const TLimpeza& limpeza, const TMyConnection& conexao, const LojaDoBanco& identidade) {
     if (MesmaLoja(limpeza, conexao, identidade)) return;
     std::string feita = limpeza.Identidade.empty() ? limpeza.Banco + " de " + limpeza.Servidor : limpeza.Identidade;
     std::string agora = limpeza.Identidade.empty() ? conexao.Database + " de " + ServidorDaConexao(conexao)
@@ -268,10 +268,10 @@ bool PendenteDeConferir(const TLimpeza& limpeza) {
 
 std::map<int64_t, std::string> ConferirLimpezasPendentes(TMyConnection& conexao, TJornalLimpezas& jornal) {
     std::map<int64_t, std::string> encontrados;
-    std::optional<TIdentidadeServidor> identidade;
+    std::optional<LojaDoBanco> identidade;
     for (const TLimpeza& l : jornal.Listar()) {
         if (!PendenteDeConferir(l)) continue;
-        if (!identidade) identidade = IdentidadeDoServidor(conexao);
+        if (!identidade) identidade = LerLojaDoBanco(conexao);
         if (!MesmaLoja(l, conexao, *identidade)) continue;
         const std::optional<std::string> estado = l.Estado == kLimpezaNaoAplicada
                                                       ? EstadoReal(conexao, jornal, l)
@@ -290,7 +290,7 @@ TResultadoRestauracao RestaurarLimpeza(TMyConnection& conexao, TJornalLimpezas& 
     const std::string n = std::to_string(numero);
     if (!limpeza) Recusar("Não há limpeza número " + n + " em " + jornal.Caminho() + ".");
     TDao::GarantirConexao(conexao);
-    const TIdentidadeServidor identidade = IdentidadeDoServidor(conexao);
+    const LojaDoBanco identidade = LerLojaDoBanco(conexao);
     VerificarLoja(*limpeza, conexao, identidade);
     if (limpeza->Estado == kLimpezaNaoAplicada) {
         if (const std::optional<std::string> estado = EstadoReal(conexao, jornal, *limpeza)) {

@@ -5,11 +5,11 @@
 
 #include "data/UDao.h"
 #include "data/UServidorDaLoja.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
 
 namespace {
 
-[[noreturn]] void SemDiario(const std::string& caminho) {
+[[noreturn]] void SemJornal(const std::string& caminho) {
     throw ERestauracaoRecusada("Não há diário de limpezas em " + caminho +
                                ": nenhuma limpeza foi feita neste computador por este programa. Nada foi alterado.");
 }
@@ -52,12 +52,12 @@ TMyConnection& TServicoDeRestauracao::Conexao() {
     return *conexao_;
 }
 
-std::unique_ptr<TJornalLimpezas> TServicoDeRestauracao::AbrirDiario(std::vector<std::string>& avisos) {
+std::unique_ptr<TJornalLimpezas> TServicoDeRestauracao::AbrirJornal(std::vector<std::string>& avisos) {
     auto jornal = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Usar);
     if (!jornal) return jornal;
     // How it was opened, when the user must know it (read from an undone copy).
     if (!jornal->Aviso().empty()) avisos.push_back(jornal->Aviso());
-    if (const std::string aviso = ImportarDiarioDoUsuario(*jornal); !aviso.empty()) avisos.push_back(aviso);
+    if (const std::string aviso = ImportarJornalDoUsuario(*jornal); !aviso.empty()) avisos.push_back(aviso);
     return jornal;
 }
 
@@ -65,15 +65,15 @@ TListaDeLimpezas TServicoDeRestauracao::Listar() {
     TListaDeLimpezas lista;
     lista.Caminho = TJornalLimpezas::CaminhoPadrao();
     if (conexao_) lista.Banco = BancoDaConexao(*conexao_);
-    const auto jornal = AbrirDiario(lista.Avisos);
-    lista.HaDiario = jornal != nullptr;
+    const auto jornal = AbrirJornal(lista.Avisos);
+    lista.HaJornal = jornal != nullptr;
     if (!jornal) return lista;
     std::vector<TLimpeza> todas = jornal->Listar();
     TMyConnection* conexao = nullptr;
-    TIdentidadeServidor identidade;
+    LojaDoBanco identidade;
     try {
         conexao = &Conexao();
-        identidade = IdentidadeDoServidor(*conexao);
+        identidade = LerLojaDoBanco(*conexao);
     } catch (const std::exception& erro) {
         lista.Avisos.push_back(
             "Não foi possível falar com o banco das configurações (" + std::string(erro.what()) +
@@ -93,8 +93,8 @@ TListaDeLimpezas TServicoDeRestauracao::Listar() {
 
 TRestauracao TServicoDeRestauracao::Restaurar(int64_t numero, bool deNovo) {
     TRestauracao restauracao;
-    const auto jornal = AbrirDiario(restauracao.Avisos);
-    if (!jornal) SemDiario(TJornalLimpezas::CaminhoPadrao());
+    const auto jornal = AbrirJornal(restauracao.Avisos);
+    if (!jornal) SemJornal(TJornalLimpezas::CaminhoPadrao());
     restauracao.Resultado = RestaurarLimpeza(Conexao(), *jornal, numero, deNovo);
     restauracao.Resumo = ResumoDaRestauracao(numero, restauracao.Resultado);
     return restauracao;
@@ -103,6 +103,6 @@ TRestauracao TServicoDeRestauracao::Restaurar(int64_t numero, bool deNovo) {
 std::unique_ptr<TJornalLimpezas> TServicoDeRestauracao::AbrirParaLer() {
     const std::string caminho = TJornalLimpezas::CaminhoPadrao();
     auto jornal = TJornalLimpezas::Abrir(TJornalLimpezas::TModo::Ler, caminho);
-    if (!jornal) SemDiario(caminho);
+    if (!jornal) SemJornal(caminho);
     return jornal;
 }

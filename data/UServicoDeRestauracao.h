@@ -19,7 +19,7 @@ class TMyConnection;
 // them.
 struct TListaDeLimpezas {
     std::string Caminho;    // the journal's file
-    bool HaDiario = false;  // false: no clearing was ever made on this computer
+    bool HaJornal = false;  // false: no clearing was ever made on this computer
     // True when the store answered: Limpezas holds its clearings only, with
     // the pending records checked. False: the store could not be reached,
     // and Limpezas holds every clearing of the journal as recorded.
@@ -69,7 +69,7 @@ public:
 
 private:
     TMyConnection& Conexao();
-    std::unique_ptr<TJornalLimpezas> AbrirDiario(std::vector<std::string>& avisos);
+    std::unique_ptr<TJornalLimpezas> AbrirJornal(std::vector<std::string>& avisos);
 
     TMyConnection* conexao_;
     std::unique_ptr<TMyConnection> propria_;  // made from the settings when none was given

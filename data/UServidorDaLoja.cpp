@@ -10,8 +10,8 @@ std::string Celula(TMyQuery& consulta, int coluna) {
 
 }  // namespace
 
-TIdentidadeServidor IdentidadeDoServidor(TMyConnection& conexao) {
-    TIdentidadeServidor identidade;
+LojaDoBanco LerLojaDoBanco(TMyConnection& conexao) {
+    LojaDoBanco identidade;
     {
         const auto servidor = TDao::AbrirConsulta(
             conexao, "SELECT CONCAT(@@hostname, ':', @@port, '/', COALESCE(DATABASE(), ''))");

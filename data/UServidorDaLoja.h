@@ -9,16 +9,16 @@
 
 class TMyConnection;
 
-struct TIdentidadeServidor {
+struct LojaDoBanco {
     std::string Chave;  // "@@hostname:@@port/DATABASE()", as the server answers
     std::string Cnpj;   // identificacao_servidor's cnpj_servidor; empty when there is none
-    bool operator==(const TIdentidadeServidor&) const = default;
+    bool operator==(const LojaDoBanco&) const = default;
 };
 
 // Asks the server (MySQL 5.5 and later, MariaDB). A store without
 // identificacao_servidor, or with no CNPJ in it, gives an empty Cnpj.
 // Raises EMyError.
-TIdentidadeServidor IdentidadeDoServidor(TMyConnection& conexao);
+LojaDoBanco LerLojaDoBanco(TMyConnection& conexao);
 
 // The tables the clearing reads and writes, each with its engine.
 struct TTabelaDaLoja {

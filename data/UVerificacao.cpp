@@ -11,7 +11,7 @@
 
 #include "data/UConexaoSegura.h"
 #include "data/UConfigSistemaQEL.h"
-#include "data/UConfiguraConexaoBase.h"
+#include "data/HostPorta.h"
 #include "data/UConnectionInfoClass.h"
 #include "data/UDao.h"
 #include "data/UFalhaConexao.h"
@@ -68,7 +68,7 @@ void Protegido(TColetor& c, const char* oQue, F&& verificar) {
 // port found, or nothing.
 std::optional<THostPorta> VerificarServidor(TColetor& c, const std::string& servidor, const std::string& onde) {
     try {
-        return TConfiguraConexaoBase::SepararPorta(servidor);
+        return SepararPorta(servidor);
     } catch (const EConvertError& e) {
         c.Erro(onde + ": " + e.Message + ". Corrija o valor no arquivo.");
         return std::nullopt;
@@ -136,7 +136,7 @@ std::string TextoDaSenha(TOrigemSenha origem) {
 
 // The server the connection goes to; none when the settings cannot make one.
 std::optional<THostPorta> VerificarConfiguracao(TColetor& c) {
-    const TConfiguracaoConexao config = TDao::LerConfiguracao(kSecao);
+    const TConfigConexao config = TDao::LerConfiguracao(kSecao);
     const std::string onde = TDao::CaminhoIni() + ", chave \"local\" da seção [" + kSecao + "]";
     const std::optional<THostPorta> hostPorta = VerificarServidor(c, config.Servidor, onde);
     if (hostPorta) {
@@ -360,7 +360,7 @@ void VerificarTransacoes(TColetor& c, TMyConnection& conexao) {
 
 // Where a clearing keeps its copy, and whether it could keep it now: the
 // clearing refuses to start without it.
-void VerificarDiario(TColetor& c) {
+void VerificarJornal(TColetor& c) {
     const std::string caminho = TJornalLimpezas::CaminhoPadrao();
     if (const std::string problema = TJornalLimpezas::ProblemaParaGravar(caminho); !problema.empty())
         return c.Erro(problema + "\nSem o diário nenhuma mensagem é apagada.");
@@ -385,7 +385,7 @@ std::vector<TAchado> TVerificacao::Executar(const std::function<void(const TAcha
     }
     if (usaveis.ConnectionConf) Protegido(c, "número da filial", [&] { VerificarFilial(c); });
     else c.Info("o número da filial não foi verificado: " + TConnectionInfo::ConfigFilePath() + " (veja acima)");
-    Protegido(c, "diário de limpezas", [&] { VerificarDiario(c); });
+    Protegido(c, "diário de limpezas", [&] { VerificarJornal(c); });
     if (conexao) {
         Protegido(c, "índice de vexo_pbm_prod", [&] { VerificarIndice(c, *conexao); });
         Protegido(c, "tabelas sem transações", [&] { VerificarTransacoes(c, *conexao); });

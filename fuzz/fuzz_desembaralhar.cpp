@@ -8,7 +8,7 @@
 #include "data/UDao.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/sys/SysUtils.h"
-#include "tests/data/DataTestUtil.h"
+#include "tests/support/TestUtil.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ void CheckRoundTrip(std::string clear, const std::string& key, uint8_t seed) {
     for (char& c : clear)
         if (c == '\0' || c == '\xff') c = 'x';
     if (clear.empty()) return;
-    const QByteArray stored = datatest::Embaralhar(datatest::Bytes(clear), datatest::Bytes(key), seed, (seed & 1) != 0);
-    FUZZ_CHECK(DesembaralharSenha(datatest::Std(stored), key) == clear);
+    const QByteArray stored = testutil::Embaralhar(testutil::Bytes(clear), testutil::Bytes(key), seed, (seed & 1) != 0);
+    FUZZ_CHECK(DesembaralharSenha(testutil::Std(stored), key) == clear);
 }
 
 }  // namespace

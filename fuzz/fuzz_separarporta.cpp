@@ -1,8 +1,8 @@
-// TConfiguraConexaoBase::SepararPorta on arbitrary server text.
+// SepararPorta on arbitrary server text.
 
 #include <algorithm>
 
-#include "data/UConfiguraConexaoBase.h"
+#include "data/HostPorta.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/sys/SysUtils.h"
 
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool temDoisPontos = servidor.find(':') != std::string::npos;
     THostPorta resultado;
     try {
-        resultado = TConfiguraConexaoBase::SepararPorta(servidor);
+        resultado = SepararPorta(servidor);
     } catch (const EConvertError& e) {
         // Only a text with a ":" or a "[" can be wrong, and the message names it.
         FUZZ_CHECK(temDoisPontos || (!servidor.empty() && servidor.front() == '['));

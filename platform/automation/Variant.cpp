@@ -392,3 +392,5 @@ const Variant& VarArray::operator()(int32_t i, int32_t j) const { return const_c
 bool operator==(const VarArray::Bound& a, const VarArray::Bound& b) { return a.Low == b.Low && a.High == b.High; }
 
 Variant VarArrayCreate(std::vector<VarArray::Bound> bounds) { return Variant(VarArray(std::move(bounds))); }
+
+Variant EscolherValor(bool flag, const Variant& primeiro, const Variant& segundo) { return flag ? primeiro : segundo; }

@@ -163,3 +163,6 @@ bool operator==(const VarArray::Bound& a, const VarArray::Bound& b);
 
 // A new array Variant with the given bounds, every element empty.
 Variant VarArrayCreate(std::vector<VarArray::Bound> bounds);
+
+// A copy of the first value when the flag is true, else of the second.
+Variant EscolherValor(bool flag, const Variant& primeiro, const Variant& segundo);

@@ -2,7 +2,7 @@
 // Scope guards over a data set's state: each restores what it changed on
 // every way out of the scope.
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyQuery.h"
 
 // The scroll handlers detached, so that walking the records runs none.
 class TScrollEventsDetached {

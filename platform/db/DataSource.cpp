@@ -1,4 +1,5 @@
-#include "platform/db/MyDac.h"
+#include "platform/db/MyQuery.h"
+#include "platform/db/DataSource.h"
 
 TDataSource::~TDataSource() {
     if (dataSet_) dataSet_->RemoveDataLink(linkId_);

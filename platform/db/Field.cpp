@@ -1,5 +1,5 @@
 #include "platform/db/FieldValues.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyQuery.h"
 
 TField::TField(TMyQuery& query, int index, std::string name, TFieldType type, int decimals)
     : query_(query), index_(index), name_(std::move(name)), type_(type), decimals_(decimals) {}
@@ -26,27 +26,3 @@ TDateTime TField::AsDateTime() const { return IsNull() ? TDateTime{} : ParseDate
 bool TField::AsBoolean() const { return !IsNull() && AsLargeInt() != 0; }
 
 std::string TField::DisplayText() const { return IsNull() ? std::string() : DisplayTextOf(type_, AsString()); }
-
-Variant TField::AsVariant() const {
-    if (IsNull()) return Variant::Null();
-    switch (type_) {
-    case ftBoolean: return AsBoolean();
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:  // INT UNSIGNED may not fit either
-    case ftLargeint: {
-        const int64_t v = AsLargeInt();
-        return v >= INT32_MIN && v <= INT32_MAX ? Variant(static_cast<int32_t>(v)) : Variant(AsString());
-    }
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd: return AsFloat();
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftTimeStamp: return AsDateTime();
-    default: return AsString();
-    }
-}

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/Field.h"
 
 struct st_mysql_field;
 

@@ -10,6 +10,7 @@
 #include <exception>
 #include <thread>
 
+#include "platform/db/MyCommand.h"
 #include "platform/sys/ScopeGuard.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <functional>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
 
 class QEventLoop;
 

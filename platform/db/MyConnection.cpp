@@ -6,7 +6,8 @@
 
 #include "platform/db/MyAuthentication.h"
 #include "platform/db/MyBackgroundJob.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyCommand.h"
 #include "platform/db/MyGreeting.h"
 #include "platform/sys/ScopeGuard.h"
 

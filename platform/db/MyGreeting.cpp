@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/DbErrors.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/sys/System.h"
 

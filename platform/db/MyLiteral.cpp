@@ -1,6 +1,6 @@
 #include <mysql.h>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
 
 std::string TMyConnection::Literal(const std::optional<std::string>& value) const {
     if (!value) return "NULL";

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "platform/db/FieldValues.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/DbErrors.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
 
 struct TMyQuery::Impl {
     MYSQL_RES* result = nullptr;

@@ -1,6 +1,7 @@
 #include <mysql.h>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyRowReader.h"
 
 TMyRowReader::TMyRowReader(TMyConnection& connection, const std::string& sql) : connection_(connection) {
     MYSQL* mysql = connection_.Handle();

@@ -1,6 +1,6 @@
 #include <mysql.h>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyRollbackGuard.h"
 
 void TMyConnection::StartTransaction() {
     MYSQL* mysql = Handle();

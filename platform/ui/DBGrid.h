@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/db/ColumnDefs.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyQuery.h"
+#include "platform/db/DataSource.h"
 
 class TDBGrid;
 class TDBGridModel;

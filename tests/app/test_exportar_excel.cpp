@@ -7,10 +7,10 @@
 #include "platform/automation/excel/ExcelApplication.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
-#include "tests/app/ListaDeTeste.h"
+#include "tests/support/ListaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/DesktopSandbox.h"
-#include "tests/platform/automation/XlsxReadBack.h"
+#include "tests/support/XlsxReadBack.h"
 #include "tests/support/PrivateMariaDb.h"
 #include "tests/support/ScriptedAutomation.h"
 

@@ -6,7 +6,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
-#include "tests/app/ListaDeTeste.h"
+#include "tests/support/ListaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/PrivateMariaDb.h"
 #include "tests/support/ScriptedAutomation.h"

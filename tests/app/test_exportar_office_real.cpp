@@ -13,7 +13,7 @@
 #include "platform/automation/office/OfficeProvider.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
-#include "tests/app/ListaDeTeste.h"
+#include "tests/support/ListaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/DesktopSandbox.h"
 #include "tests/support/OfficeEnd.h"

@@ -1,6 +1,6 @@
 #include "tests/support/ConexaoDeTeste.h"
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
 #include "tests/support/PrivateMariaDb.h"
 
 void Conectar(TMyConnection& conexao, const PrivateMariaDb& db) { Conectar(conexao, db, db.Password()); }

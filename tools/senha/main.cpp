@@ -19,9 +19,9 @@
 #include <string>
 
 #include "data/DeploySettings.h"
+#include "data/SenhaEmbaralhada.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/sys/SysUtils.h"
-#include "tools/senha/Embaralhador.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "platform/automation/excel/CellText.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/sys/System.h"
-#include "platform/sys/System.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "platform/automation/Automation.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
-#include "tests/app/principal/JanelaDeTeste.h"
-#include "tests/platform/automation/XlsxReadBack.h"
+#include "tests/support/JanelaDeTeste.h"
+#include "tests/support/XlsxReadBack.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/DesktopSandbox.h"
 #include "tests/support/MySqlFront.h"
@@ -152,9 +152,9 @@ private slots:
         JanelaDeTeste t(IniDaLoja(*db));
         t.pasta.Write("connection.conf", "[connection]\r\nDatabaseIP=" + QByteArray("127.0.0.1:").toHex() +
                                              QByteArray::number(db->Port()).toHex() +
-                                             "\r\nDatabasename=" + datatest::Bytes(db->Database()).toHex() +
-                                             "\r\nUsuario=" + datatest::Bytes(db->User()).toHex() +
-                                             "\r\nSenha=" + datatest::Bytes(db->Password()).toHex() + "\r\n");
+                                             "\r\nDatabasename=" + testutil::Bytes(db->Database()).toHex() +
+                                             "\r\nUsuario=" + testutil::Bytes(db->User()).toHex() +
+                                             "\r\nSenha=" + testutil::Bytes(db->Password()).toHex() + "\r\n");
         t.Mostrar();
         BoxAnswerer caixas({QMessageBox::Yes});
         Clicar(t);

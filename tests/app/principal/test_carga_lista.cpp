@@ -6,7 +6,7 @@
 #include "data/UDao.h"
 #include "platform/sys/ScopeGuard.h"
 #include "platform/ui/Dialogs.h"
-#include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/JanelaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/MySqlFront.h"

@@ -15,7 +15,7 @@
 #include "platform/automation/Automation.h"
 #include "platform/sqlite/Sqlite.h"
 #include "platform/ui/Dialogs.h"
-#include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/JanelaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/DesktopSandbox.h"
 
@@ -170,25 +170,25 @@ private slots:
 
     // When the journal cannot take the copy nothing is cleared, and the box
     // names the journal's file.
-    void diarioIndisponivelNaoApagaNada_data() {
+    void jornalIndisponivelNaoApagaNada_data() {
         QTest::addColumn<QString>("caso");
         QTest::newRow("pasta impossível") << "pasta";
         QTest::newRow("arquivo danificado") << "lixo";
         QTest::newRow("diário bloqueado") << "bloqueado";
     }
-    void diarioIndisponivelNaoApagaNada() {
+    void jornalIndisponivelNaoApagaNada() {
         QFETCH(QString, caso);
         ExcelRoteirizado excel;
         std::unique_ptr<SqliteDatabase> outro;
         std::unique_ptr<SqliteTransaction> bloqueio;
         if (caso == "pasta") {
             // Under a regular file: not writable even for root.
-            datatest::WriteFile(dados->filePath("arquivo"), "não é pasta");
+            testutil::WriteFile(dados->filePath("arquivo"), "não é pasta");
             qputenv("XDG_DATA_HOME", dados->filePath("arquivo/share").toUtf8());
         } else {
             QDir().mkpath(QFileInfo(QString::fromStdString(Caminho())).path());
             if (caso == "lixo") {
-                datatest::WriteFile(QString::fromStdString(Caminho()), QByteArray(8192, 'Z'));
+                testutil::WriteFile(QString::fromStdString(Caminho()), QByteArray(8192, 'Z'));
             } else {
                 { TJornalLimpezas criar; }
                 outro = std::make_unique<SqliteDatabase>(Caminho(), 0);
@@ -284,7 +284,7 @@ private slots:
     // aplicada" is found never applied at the next listing.
     void servidorMortoAntesDoCommit() {
         PrivateMariaDb proprio({"schema", "sample"});
-        datatest::ExecutableDirFixture pasta;
+        testutil::ExecutableDirFixture pasta;
         pasta.Write("sistema_qel.ini", IniDaLoja(proprio, kLoja));
         const SqlRows antes = proprio.Query("SELECT * FROM produto ORDER BY 1");
         {

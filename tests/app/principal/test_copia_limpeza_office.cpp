@@ -7,7 +7,7 @@
 #include "platform/automation/DispatchObject.h"
 #include "platform/automation/office/OfficeProvider.h"
 #include "platform/ui/Dialogs.h"
-#include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/JanelaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/DesktopSandbox.h"
 #include "tests/support/OfficeEnd.h"

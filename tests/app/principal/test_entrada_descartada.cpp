@@ -11,7 +11,7 @@
 #include <csignal>
 #include <thread>
 
-#include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/JanelaDeTeste.h"
 
 class TestEntradaDescartada : public QObject {
     Q_OBJECT

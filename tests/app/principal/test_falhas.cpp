@@ -9,7 +9,7 @@
 #include "data/UDao.h"
 #include "platform/automation/Automation.h"
 #include "platform/ui/Dialogs.h"
-#include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/JanelaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
 
 namespace {
@@ -30,8 +30,7 @@ public:
     ~SaidaCapturada() { Restaurar(); }
     QByteArray Texto() {
         Restaurar();
-        QFile f(arquivo_);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        return testutil::ReadFile(arquivo_);
     }
 
 private:
@@ -62,13 +61,13 @@ class TestFalhas : public QObject {
 
     // Every password the program knows, clear or scrambled.
     QList<QByteArray> Segredos(const PrivateMariaDb& banco) const {
-        const QByteArray senha = datatest::Bytes(banco.Password());
+        const QByteArray senha = testutil::Bytes(banco.Password());
         return {senha,
-                datatest::Embaralhar(senha, DeploySettings::ChaveSenha, 0x5A),
+                testutil::Embaralhar(senha, DeploySettings::ChaveSenha, 0x5A),
                 DeploySettings::SenhaPadrao,
                 DeploySettings::SenhaReserva,
-                datatest::Bytes(DesembaralharSenha(DeploySettings::SenhaPadrao, DeploySettings::ChaveSenha)),
-                datatest::Bytes(banco.AdminPassword())};
+                testutil::Bytes(DesembaralharSenha(DeploySettings::SenhaPadrao, DeploySettings::ChaveSenha)),
+                testutil::Bytes(banco.AdminPassword())};
     }
     void SemSegredos(const PrivateMariaDb& banco, const BoxAnswerer& caixas, const QByteArray& saida) {
         for (const QByteArray& segredo : Segredos(banco)) {
@@ -96,7 +95,7 @@ private slots:
     void arquivosDeConfiguracaoRuins() {
         QFETCH(int, tipo);
         if (tipo == 1 && geteuid() == 0) QSKIP("root reads every file");
-        datatest::ExecutableDirFixture pasta;
+        testutil::ExecutableDirFixture pasta;
         QByteArray lixo;
         for (int i = 0; i < 4096; ++i) lixo += char((i * 7919) & 0xFF);
         for (const char* nome : {"sistema_qel.ini", "connection.conf"}) {
@@ -113,7 +112,7 @@ private slots:
             }
         }
         // The defaults: no server named, so the client library's own socket.
-        const TConfiguracaoConexao c = TDao::LerConfiguracao("ip");
+        const TConfigConexao c = TDao::LerConfiguracao("ip");
         QCOMPARE(c.Servidor, std::string());
         QCOMPARE(c.Usuario, std::string("root"));
         SaidaCapturada saida;
@@ -131,10 +130,10 @@ private slots:
 
     void servidorMudoNaPartida() {
         SilentServer mudo;
-        datatest::ExecutableDirFixture pasta;
+        testutil::ExecutableDirFixture pasta;
         pasta.Write("sistema_qel.ini", "[ip]\r\nlocal=127.0.0.1:" + QByteArray::number(mudo.Port()) +
                                            "\r\ndatabase=loja\r\nusuario=loja\r\nsenha=" +
-                                           datatest::Embaralhar("segredo", DeploySettings::ChaveSenha, 1) + "\r\n");
+                                           testutil::Embaralhar("segredo", DeploySettings::ChaveSenha, 1) + "\r\n");
         TFPrincipal janela;
         {
             SaidaCapturada saida;

@@ -12,7 +12,7 @@
 #include "platform/sqlite/Sqlite.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Screen.h"
-#include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/JanelaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/ConexaoDeTeste.h"
 
@@ -32,7 +32,7 @@ class TestJanelaRestaurar : public QObject {
 
     std::unique_ptr<PrivateMariaDb> db;
     std::unique_ptr<QTemporaryDir> dados;
-    std::unique_ptr<datatest::ExecutableDirFixture> pasta;
+    std::unique_ptr<testutil::ExecutableDirFixture> pasta;
     std::unique_ptr<TMyConnection> conexao;
 
     QStringList Todos() const { return TodosOsProdutos(*db); }
@@ -51,7 +51,7 @@ private slots:
         RecarregarAmostra(*db);
         dados = DadosProprios();
         pasta.reset();  // the old one clears the override as it goes
-        pasta = std::make_unique<datatest::ExecutableDirFixture>();
+        pasta = std::make_unique<testutil::ExecutableDirFixture>();
         pasta->Write("sistema_qel.ini", IniDaLoja(*db));
         conexao = TDao::CriarConexao("ip");
     }

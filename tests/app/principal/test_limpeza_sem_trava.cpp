@@ -15,8 +15,8 @@
 #include "data/ULimpezaMensagens.h"
 #include "data/URestaurarLimpeza.h"
 #include "platform/ui/Dialogs.h"
-#include "tests/app/principal/JanelaDeTeste.h"
-#include "tests/app/principal/RestaurarDeTeste.h"
+#include "tests/support/JanelaDeTeste.h"
+#include "tests/support/RestaurarDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/MySqlFront.h"
 
@@ -44,7 +44,7 @@ class TestLimpezaSemTrava : public QObject {
     std::unique_ptr<PrivateMariaDb> db;
     std::unique_ptr<MySqlFront> frente;  // greets as MySQL 8.0 does
     std::unique_ptr<QTemporaryDir> dados;
-    std::unique_ptr<datatest::ExecutableDirFixture> pasta;
+    std::unique_ptr<testutil::ExecutableDirFixture> pasta;
 
     QStringList Todos() const { return TodosOsProdutos(*db); }
     std::optional<std::string> Mensagem(int64_t id) const {
@@ -87,7 +87,7 @@ private slots:
             " WHERE produto_id = 190");
         dados = DadosProprios();
         pasta.reset();  // the old one clears the override as it goes
-        pasta = std::make_unique<datatest::ExecutableDirFixture>();
+        pasta = std::make_unique<testutil::ExecutableDirFixture>();
         Configurar(true);
     }
 

@@ -13,8 +13,8 @@
 #include "data/UJornalLimpezas.h"
 #include "platform/automation/Automation.h"
 #include "platform/ui/Dialogs.h"
-#include "tests/app/principal/JanelaDeTeste.h"
-#include "tests/platform/automation/XlsxReadBack.h"
+#include "tests/support/JanelaDeTeste.h"
+#include "tests/support/XlsxReadBack.h"
 #include "tests/support/BoxAnswerer.h"
 #include "tests/support/DesktopSandbox.h"
 
@@ -61,9 +61,9 @@ class TestModoApagar : public QObject {
 
     QString Caminho(const QString& relativo) const { return raiz_.filePath(relativo); }
     QString Documentos() const { return Caminho("home/Documents/Apagar Mensagem na Venda"); }
-    QString Diario() const { return Caminho("data/apagar-mensagem-venda/limpezas.sqlite"); }
+    QString Jornal() const { return Caminho("data/apagar-mensagem-venda/limpezas.sqlite"); }
 
-    void EscreverIni(const QByteArray& ini) const { datatest::WriteFile(Caminho("programa/sistema_qel.ini"), ini); }
+    void EscreverIni(const QByteArray& ini) const { testutil::WriteFile(Caminho("programa/sistema_qel.ini"), ini); }
 
     // The program in a terminal session over ssh: no display.
     Saida Executar(const QStringList& argumentos, const QString& dados = {}) const {
@@ -180,7 +180,7 @@ private slots:
 
         QCOMPARE(TodosOsProdutos(*db), antes);
         QVERIFY(!HouveUpdate());
-        QVERIFY(!QFile::exists(Diario()));
+        QVERIFY(!QFile::exists(Jornal()));
         QVERIFY(!QDir(Caminho("data/apagar-mensagem-venda")).exists());
         QVERIFY(!QDir(Documentos()).exists());
     }
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(j["mensagem"].toString().contains("Todas as mensagens foram apagadas com sucesso."));
 
         QCOMPARE(TodosOsProdutos(*db), janela.Produtos);
-        TJornalLimpezas jornal(Diario().toStdString());
+        TJornalLimpezas jornal(Jornal().toStdString());
         QCOMPARE(Linhas(jornal.Produtos(1)), janela.Copia);
         QCOMPARE(ComandosDaLimpeza(), janela.Comandos);
         QString erro;
@@ -230,7 +230,7 @@ private slots:
 
         // The listing and the copy, as JSON, against the store.
         const QJsonObject l = Executar({"--restaurar", "--json"}).Json();
-        QCOMPARE(l["diario"].toString(), Diario());
+        QCOMPARE(l["jornal"].toString(), Jornal());
         QCOMPARE(l["limpezas"].toArray().size(), 1);
         const QJsonObject primeira = l["limpezas"][0].toObject();
         QCOMPARE(primeira["estado"].toString(), QString(kLimpezaRestaurada));
@@ -253,7 +253,7 @@ private slots:
 
     // A workbook that cannot be written clears nothing and keeps no copy.
     void planilhaImpossivelNaoApagaNada() {
-        datatest::WriteFile(Caminho("arquivo"), "não é pasta");
+        testutil::WriteFile(Caminho("arquivo"), "não é pasta");
         const QStringList antes = TodosOsProdutos(*db);
         const Saida s = Executar({"--apagar", "--sim", "--pasta", Caminho("arquivo/planilhas")});
         QCOMPARE(s.Status, 1);
@@ -263,7 +263,7 @@ private slots:
         QVERIFY(s.Erros.endsWith("A exportação falhou: nenhuma mensagem foi apagada.\n"));
         QCOMPARE(TodosOsProdutos(*db), antes);
         QVERIFY(!HouveUpdate());
-        QVERIFY(!QFile::exists(Diario()));
+        QVERIFY(!QFile::exists(Jornal()));
     }
 
     // Where --verificar finds an error the clearing would meet, --apagar
@@ -275,7 +275,7 @@ private slots:
                                       << "A porta do servidor \"127.0.0.1:abc\" não é um número";
         QTest::newRow("servidor parado") << "parado"
                                          << "Não foi possível conectar ao servidor de banco de dados";
-        QTest::newRow("diário impossível") << "diario"
+        QTest::newRow("diário impossível") << "jornal"
                                            << "Não foi possível abrir o diário de limpezas";
     }
     void recusaOndeOVerificarAchaErro() {
@@ -286,9 +286,9 @@ private slots:
             EscreverIni(IniDaLoja(*db, kLoja).replace(":" + QByteArray::number(db->Port()), ":abc"));
         } else if (caso == "parado") {
             EscreverIni(IniDaLoja(*db, kLoja)
-                            .replace(QByteArray::number(db->Port()), QByteArray::number(datatest::RefusedPort())));
+                            .replace(QByteArray::number(db->Port()), QByteArray::number(testutil::RefusedPort())));
         } else {
-            datatest::WriteFile(Caminho("arquivo"), "não é pasta");
+            testutil::WriteFile(Caminho("arquivo"), "não é pasta");
             dados = Caminho("arquivo/dados");
         }
         const QStringList antes = TodosOsProdutos(*db);
@@ -309,7 +309,7 @@ private slots:
         QVERIFY(s.Texto.isEmpty());
         QCOMPARE(TodosOsProdutos(*db), antes);
         QVERIFY(!HouveUpdate());
-        QVERIFY(!QFile::exists(Diario()));
+        QVERIFY(!QFile::exists(Jornal()));
         QVERIFY(!QDir(Documentos()).exists());
         const QJsonObject j = Executar({"--apagar", "--json"}, dados).Json();
         QCOMPARE(j["status"].toInt(), 1);
@@ -331,7 +331,7 @@ private slots:
             QVERIFY(QStringList({"info", "aviso"}).contains(a["nivel"].toString()));
             textos << a["texto"].toString();
         }
-        QVERIFY(textos.contains("diário de limpezas: " + Diario() + " (será criado na primeira limpeza)"));
+        QVERIFY(textos.contains("diário de limpezas: " + Jornal() + " (será criado na primeira limpeza)"));
         QVERIFY(textos.contains("a lista mostraria 15 linha(s) de 14 produto(s) com mensagem"));
     }
 

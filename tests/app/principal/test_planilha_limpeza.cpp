@@ -6,10 +6,14 @@
 #include <QtTest>
 
 #include "data/UJornalLimpezas.h"
-#include "platform/db/MyDac.h"
-#include "tests/platform/automation/XlsxReadBack.h"
+#include "platform/db/MyQuery.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TestUtil.h"
+#include "tests/support/XlsxReadBack.h"
 
 namespace {
+
+using testutil::ReadFile;
 
 const std::string kLonga = [] {
     std::string texto;
@@ -47,7 +51,7 @@ class TestPlanilhaLimpeza : public QObject {
     QTemporaryDir raiz_;
     QString Caminho(const QString& relativo) const { return raiz_.filePath(relativo); }
     QString PastaDasPlanilhas() const { return Caminho("home/Documents/Apagar Mensagem na Venda"); }
-    QString Diario() const { return Caminho("data/apagar-mensagem-venda/limpezas.sqlite"); }
+    QString Jornal() const { return Caminho("data/apagar-mensagem-venda/limpezas.sqlite"); }
 
     int64_t Registrar(std::vector<TRowValues> produtos) const {
         TMyQuery copia;
@@ -57,7 +61,7 @@ class TestPlanilhaLimpeza : public QObject {
                         {"msgvenda", ftMemo},
                         {"lojas_leram", ftString}},
                        std::move(produtos));
-        TJornalLimpezas jornal(Diario().toStdString());
+        TJornalLimpezas jornal(Jornal().toStdString());
         TLimpeza limpeza;
         limpeza.Momento = "2026-12-18 14:03:07";
         limpeza.Usuario = "caixa";
@@ -72,27 +76,21 @@ class TestPlanilhaLimpeza : public QObject {
     // The program in a terminal with a display named and an xdg-open that
     // leaves a mark: the mode must start neither.
     Saida Executar(const QStringList& argumentos) const {
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ProgramOptions opcoes;
+        QProcessEnvironment& ambiente = opcoes.Environment;
         ambiente.insert("HOME", Caminho("home"));
         ambiente.insert("XDG_CONFIG_HOME", Caminho("config"));
         ambiente.insert("XDG_DATA_HOME", Caminho("data"));
         ambiente.insert("DISPLAY", ":97");
         ambiente.insert("PATH", Caminho("bin") + ":" + ambiente.value("PATH"));
         ambiente.remove("QT_QPA_PLATFORM");
-        QProcess programa;
-        programa.setProcessEnvironment(ambiente);
-        programa.start(Caminho("apagar-mensagem-venda"), QStringList{"--restaurar"} + argumentos);
-        if (!programa.waitForFinished(60'000)) qFatal("--restaurar did not end");
-        return {programa.exitStatus() == QProcess::NormalExit ? programa.exitCode() : -1,
-                QString::fromUtf8(programa.readAllStandardOutput()),
-                QString::fromUtf8(programa.readAllStandardError())};
+        const ProgramRun r = RunProgram(Caminho("apagar-mensagem-venda"), QStringList{"--restaurar"} + argumentos,
+                                        opcoes);
+        if (r.TimedOut) qFatal("--restaurar did not end");
+        return {r.ExitCode, QString::fromUtf8(r.Out), QString::fromUtf8(r.Err)};
     }
 
     QStringList Planilhas() const { return QDir(PastaDasPlanilhas()).entryList({"*.xlsx*"}, QDir::Files); }
-    static QByteArray Conteudo(const QString& arquivo) {
-        QFile f(arquivo);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
 
 private slots:
     void initTestCase() {
@@ -110,7 +108,7 @@ private slots:
     void init() { QDir(PastaDasPlanilhas()).removeRecursively(); }
 
     void planilhaDaCopia() {
-        const QByteArray diario = Conteudo(Diario());
+        const QByteArray jornal = ReadFile(Jornal());
         const Saida s = Executar({"1", "--planilha"});
         QVERIFY2(s.Status == 0, qPrintable(s.Erros));
         const QString arquivo = PastaDasPlanilhas() + "/Limpeza 1.xlsx";
@@ -118,7 +116,7 @@ private slots:
         QVERIFY2(!s.Texto.contains("produto_id\t"), "the products are printed only with --mostrar");
         QCOMPARE(Planilhas(), QStringList{"Limpeza 1.xlsx"});
         QVERIFY2(!QFile::exists(Caminho("visor-aberto")), "a viewer was started");
-        QCOMPARE(Conteudo(Diario()), diario);
+        QCOMPARE(ReadFile(Jornal()), jornal);
 
         QString erro;
         const XlsxSheet folha = ReadXlsx(arquivo, &erro);
@@ -155,7 +153,7 @@ private slots:
     // takes a name of its own, the first left as it was.
     void mostrarEDeNovo() {
         QVERIFY(Executar({"1", "--planilha"}).Status == 0);
-        const QByteArray primeira = Conteudo(PastaDasPlanilhas() + "/Limpeza 1.xlsx");
+        const QByteArray primeira = ReadFile(PastaDasPlanilhas() + "/Limpeza 1.xlsx");
         const Saida s = Executar({"1", "--mostrar", "--planilha"});
         QVERIFY2(s.Status == 0, qPrintable(s.Erros));
         QVERIFY2(s.Texto.contains("produto_id\tbarras\tdescricao\tmsgvenda\n10\t0001234567890\t"), qPrintable(s.Texto));
@@ -163,7 +161,7 @@ private slots:
         QVERIFY2(s.Texto.endsWith("Planilha gravada: " + PastaDasPlanilhas() + "/Limpeza 1 (2).xlsx\n"),
                  qPrintable(s.Texto));
         QCOMPARE(Planilhas(), (QStringList{"Limpeza 1 (2).xlsx", "Limpeza 1.xlsx"}));
-        QCOMPARE(Conteudo(PastaDasPlanilhas() + "/Limpeza 1.xlsx"), primeira);
+        QCOMPARE(ReadFile(PastaDasPlanilhas() + "/Limpeza 1.xlsx"), primeira);
     }
 
     void nadaGravado_data() {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/JanelaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
 #include "platform/ui/Dialogs.h"
 

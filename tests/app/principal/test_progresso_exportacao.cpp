@@ -4,7 +4,7 @@
 #include <QtTest>
 #include <thread>
 
-#include "tests/app/principal/JanelaDeTeste.h"
+#include "tests/support/JanelaDeTeste.h"
 #include "tests/support/BoxAnswerer.h"
 #include "platform/ui/Dialogs.h"
 

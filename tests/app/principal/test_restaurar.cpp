@@ -11,8 +11,8 @@
 #include "data/UJornalLimpezas.h"
 #include "data/ULimpezaMensagens.h"
 #include "platform/sqlite/Sqlite.h"
-#include "tests/app/principal/JanelaDeTeste.h"
-#include "tests/app/principal/RestaurarDeTeste.h"
+#include "tests/support/JanelaDeTeste.h"
+#include "tests/support/RestaurarDeTeste.h"
 #include "tests/support/MySqlFront.h"
 
 class TestRestaurar : public QObject {
@@ -20,7 +20,7 @@ class TestRestaurar : public QObject {
 
     std::unique_ptr<PrivateMariaDb> db;
     std::unique_ptr<QTemporaryDir> dados;
-    std::unique_ptr<datatest::ExecutableDirFixture> pasta;
+    std::unique_ptr<testutil::ExecutableDirFixture> pasta;
     std::unique_ptr<MySqlFront> frente;  // greets as MySQL 8.0 does: no bulk execution
 
     QStringList Todos() const { return TodosOsProdutos(*db); }
@@ -29,7 +29,7 @@ class TestRestaurar : public QObject {
         TJornalLimpezas jornal;
         return ApagarMensagensComCopia(*conexao, jornal, ids, "*", passos);
     }
-    std::string Diario() const { return TJornalLimpezas::CaminhoPadrao(); }
+    std::string Jornal() const { return TJornalLimpezas::CaminhoPadrao(); }
     void Configurar(const QByteArray& local) {
         QByteArray ini = IniDaLoja(*db);
         ini.replace("127.0.0.1:" + QByteArray::number(db->Port()), local);
@@ -63,7 +63,7 @@ private slots:
             " UPDATE produto SET msgvenda = '' WHERE produto_id = 190");
         dados = DadosProprios();
         pasta.reset();  // the old one clears the override as it goes
-        pasta = std::make_unique<datatest::ExecutableDirFixture>();
+        pasta = std::make_unique<testutil::ExecutableDirFixture>();
         pasta->Write("sistema_qel.ini", IniDaLoja(*db));
     }
 
@@ -98,7 +98,7 @@ private slots:
 
         const Saida lista = Restaurar({});
         QCOMPARE(lista.status, 0);
-        QVERIFY2(Contem(lista.texto, Diario()), lista.texto.c_str());
+        QVERIFY2(Contem(lista.texto, Jornal()), lista.texto.c_str());
         QVERIFY2(Contem(lista.texto, db->Database() + "@127.0.0.1:"), lista.texto.c_str());
         QVERIFY2(Contem(lista.texto, "14  restaurada"), lista.texto.c_str());
     }
@@ -133,7 +133,7 @@ private slots:
     void limpezaDeOutroUsuario() {
         Apagar({10, 20});
         {
-            SqliteDatabase jornal(Diario(), 0);
+            SqliteDatabase jornal(Jornal(), 0);
             jornal.Exec("UPDATE limpeza SET usuario = 'caixa1'");
         }
         QCOMPARE(Apagar({30}).Numero, int64_t(2));
@@ -146,19 +146,19 @@ private slots:
 
     // The user's own journal of before is brought into the computer's once,
     // its states and copies kept.
-    void diarioDoUsuarioImportado() {
+    void jornalDoUsuarioImportado() {
         Apagar({10, 20});
         QDir().mkpath(dados->filePath("computador"));
         TJornalLimpezas computador(dados->filePath("computador/limpezas.sqlite").toStdString());
-        QCOMPARE(ImportarDiarioDoUsuario(computador), std::string());
-        QCOMPARE(ImportarDiarioDoUsuario(computador), std::string());
+        QCOMPARE(ImportarJornalDoUsuario(computador), std::string());
+        QCOMPARE(ImportarJornalDoUsuario(computador), std::string());
         const std::vector<TLimpeza> limpezas = computador.Listar();
         QCOMPARE(limpezas.size(), size_t(1));
         QCOMPARE(limpezas[0].Estado, std::string(kLimpezaAplicada));
         QCOMPARE(computador.Produtos(limpezas[0].Numero).size(), size_t(2));
         QCOMPARE(*computador.Produtos(limpezas[0].Numero)[0].MsgVenda, std::string("Oferecer o xarope infantil."));
-        QVERIFY(!QFileInfo::exists(QString::fromStdString(Diario())));
-        QVERIFY(QFileInfo::exists(QString::fromStdString(Diario() + ".importado")));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(Jornal())));
+        QVERIFY(QFileInfo::exists(QString::fromStdString(Jornal() + ".importado")));
     }
 
     // Two windows cleared the same products at once: the second's copy holds
@@ -196,7 +196,7 @@ private slots:
         Apagar();
         if (caso == "LOCALHOST") Configurar("LOCALHOST:" + QByteArray::number(db->Port()));
         if (caso == "outro servidor") {
-            SqliteDatabase jornal(Diario(), 0);
+            SqliteDatabase jornal(Jornal(), 0);
             jornal.Exec("UPDATE limpeza SET identidade = 'caixa-da-outra-loja:3306/loja'");
         }
         if (caso == "cnpj") db->Exec("UPDATE identificacao_servidor SET cnpj_servidor = '99999999000199'");
@@ -247,7 +247,7 @@ private slots:
         std::unique_ptr<SqliteTransaction> bloqueio;
         TPassosDaLimpeza passos;
         passos.AntesDeConfirmar = [&] {
-            outro = std::make_unique<SqliteDatabase>(Diario(), 0);
+            outro = std::make_unique<SqliteDatabase>(Jornal(), 0);
             bloqueio = std::make_unique<SqliteTransaction>(*outro);
         };
         const TResultadoLimpeza r = Apagar(kListados, passos);
@@ -286,19 +286,19 @@ private slots:
     // Listing where nothing was ever cleared creates nothing; a journal the
     // user may only read is still listed and restored from, and the restore
     // that cannot mark it says so with a status of its own.
-    void diarioAusenteESomenteLeitura() {
+    void jornalAusenteESomenteLeitura() {
         const Saida vazia = Restaurar({});
         QCOMPARE(vazia.status, 0);
         QVERIFY2(Contem(vazia.texto, "Nenhuma limpeza registrada."), vazia.texto.c_str());
-        QVERIFY(!QFileInfo::exists(QFileInfo(QString::fromStdString(Diario())).path()));
+        QVERIFY(!QFileInfo::exists(QFileInfo(QString::fromStdString(Jornal())).path()));
         QCOMPARE(Restaurar({"1"}).status, 1);
 
         Apagar();
-        const QString arquivo = QString::fromStdString(Diario());
+        const QString arquivo = QString::fromStdString(Jornal());
         QVERIFY(QProcess::execute("mount",
                                   {"--bind", "-o", "ro", QFileInfo(arquivo).path(), QFileInfo(arquivo).path()}) == 0 ||
                 QFile::setPermissions(arquivo, QFile::ReadOwner));
-        if (access(Diario().c_str(), W_OK) == 0) {
+        if (access(Jornal().c_str(), W_OK) == 0) {
             QProcess::execute("umount", {QFileInfo(arquivo).path()});
             QSKIP("the journal stays writable here (root without a read-only mount)");
         }
@@ -324,27 +324,27 @@ private slots:
     void gravacaoInterrompida() {
         QFETCH(bool, leitor);
         Apagar();
-        const QString diario = QString::fromStdString(Diario());
-        const QString desfazer = diario + "-journal";
+        const QString jornal = QString::fromStdString(Jornal());
+        const QString desfazer = jornal + "-journal";
         {
             // The pair of files as a crash in the middle of a commit leaves
             // them: the cleared records' pages already written over.
             const QString quente = dados->filePath("quente.sqlite");
-            QVERIFY(QFile::copy(diario, quente));
+            QVERIFY(QFile::copy(jornal, quente));
             SqliteDatabase escrita(quente.toStdString(), 0, SqliteDatabase::Mode::Write);
             escrita.Exec(
                 "PRAGMA cache_size = 2; BEGIN IMMEDIATE; DELETE FROM produto_limpo; DELETE FROM limpeza;"
                 " INSERT INTO bloco VALUES (-1, zeroblob(2000000))");
-            QVERIFY(QFile::remove(diario));
-            QVERIFY(QFile::copy(quente, diario) && QFile::copy(quente + "-journal", desfazer));
+            QVERIFY(QFile::remove(jornal));
+            QVERIFY(QFile::copy(quente, jornal) && QFile::copy(quente + "-journal", desfazer));
             escrita.Exec("ROLLBACK");
         }
-        const QString pastaDoDiario = QFileInfo(diario).path();
-        if (leitor && QProcess::execute("mount", {"--bind", "-o", "ro", pastaDoDiario, pastaDoDiario}) != 0)
+        const QString pastaDoJornal = QFileInfo(jornal).path();
+        if (leitor && QProcess::execute("mount", {"--bind", "-o", "ro", pastaDoJornal, pastaDoJornal}) != 0)
             QSKIP("no read-only mount here");
         const Saida lista = Restaurar({});
         const Saida mostrar = Restaurar({"1", "--mostrar"});
-        if (leitor) QProcess::execute("umount", {pastaDoDiario});
+        if (leitor) QProcess::execute("umount", {pastaDoJornal});
         QCOMPARE(lista.status, 0);
         QVERIFY2(Contem(lista.texto, "14  aplicada"), (lista.texto + lista.erros).c_str());
         QCOMPARE(mostrar.status, 0);
@@ -368,17 +368,17 @@ private slots:
 
     // A journal of a format before today's schema is upgraded once, in
     // place, and restored from byte for byte.
-    void diarioAntigoAtualizado_data() {
+    void jornalAntigoAtualizado_data() {
         QTest::addColumn<QString>("arquivo");
-        QTest::newRow("versão 0") << "diario_versao0.sql";
-        QTest::newRow("versão 2") << "diario_versao2.sql";
+        QTest::newRow("versão 0") << "jornal_versao0.sql";
+        QTest::newRow("versão 2") << "jornal_versao2.sql";
     }
-    void diarioAntigoAtualizado() {
+    void jornalAntigoAtualizado() {
         QFETCH(QString, arquivo);
         const QStringList antes = Todos();
-        QDir().mkpath(QFileInfo(QString::fromStdString(Diario())).path());
+        QDir().mkpath(QFileInfo(QString::fromStdString(Jornal())).path());
         {
-            SqliteDatabase antigo(Diario(), 0);
+            SqliteDatabase antigo(Jornal(), 0);
             QFile fixture(QString::fromStdString(PrivateMariaDb::FixturePath(arquivo.toStdString())));
             QVERIFY(fixture.open(QIODevice::ReadOnly));
             antigo.Exec(fixture.readAll().toStdString());
@@ -390,7 +390,7 @@ private slots:
         QCOMPARE(s.status, 0);
         QVERIFY2(Contem(s.texto, "2 produto(s) restaurado(s); total 2."), (s.texto + s.erros).c_str());
         QCOMPARE(Todos(), antes);
-        SqliteDatabase atualizado(Diario(), 0);
+        SqliteDatabase atualizado(Jornal(), 0);
         QCOMPARE(atualizado.QueryInt("PRAGMA user_version"), int64_t(TJornalLimpezas::kVersaoEsquema));
     }
 
@@ -402,7 +402,7 @@ private slots:
     }
     void linksRecusados() {
         QFETCH(bool, pastaELink);
-        const QString caminho = QString::fromStdString(Diario());
+        const QString caminho = QString::fromStdString(Jornal());
         const QString alvo = dados->filePath("alvo");
         QDir().mkpath(alvo);
         if (pastaELink) {
@@ -425,12 +425,12 @@ private slots:
     }
 
     // A damaged file is named and the user told what to do.
-    void diarioDanificado() {
-        QDir().mkpath(QFileInfo(QString::fromStdString(Diario())).path());
-        datatest::WriteFile(QString::fromStdString(Diario()), QByteArray(8192, 'Z'));
+    void jornalDanificado() {
+        QDir().mkpath(QFileInfo(QString::fromStdString(Jornal())).path());
+        testutil::WriteFile(QString::fromStdString(Jornal()), QByteArray(8192, 'Z'));
         const Saida s = Restaurar({});
         QCOMPARE(s.status, 1);
-        QVERIFY2(Contem(s.erros, Diario() + " está danificado") && Contem(s.erros, ".danificado"), s.erros.c_str());
+        QVERIFY2(Contem(s.erros, Jornal() + " está danificado") && Contem(s.erros, ".danificado"), s.erros.c_str());
     }
 
     void servidorForaDoArNaoMudaNada() {
@@ -465,7 +465,7 @@ private slots:
         Apagar({10});
         Apagar({10});
         {
-            SqliteDatabase jornal(Diario(), 0);
+            SqliteDatabase jornal(Jornal(), 0);
             jornal.Exec("UPDATE limpeza SET momento = datetime('now', 'localtime', '-200 days')");
             QCOMPARE(jornal.QueryInt("SELECT COUNT(*) FROM mensagem"), int64_t(2));
         }
@@ -473,13 +473,13 @@ private slots:
         std::vector<int64_t> restam;
         for (const TLimpeza& l : TJornalLimpezas().Listar()) restam.push_back(l.Numero);
         QCOMPARE(restam, (std::vector<int64_t>{4, 1}));  // 1 is still the newest clearing of product 20
-        SqliteDatabase jornal(Diario(), 0);
+        SqliteDatabase jornal(Jornal(), 0);
         QCOMPARE(jornal.QueryInt("SELECT COUNT(*) FROM produto_limpo"), int64_t(3));
     }
 
     // The installed program keeps the computer's journal; from anywhere
     // else, the user's own.
-    void localDoDiario_data() {
+    void localDoJornal_data() {
         QTest::addColumn<QString>("executavel");
         QTest::addColumn<bool>("doSistema");
         QTest::newRow("pacote") << "/opt/apagar-mensagem-venda" << true;
@@ -487,10 +487,10 @@ private slots:
         QTest::newRow("outra pasta de nome parecido") << "/opt/apagar-mensagem-venda-velho" << false;
         QTest::newRow("árvore de build") << "/home/loja/build/app" << false;
     }
-    void localDoDiario() {
+    void localDoJornal() {
         QFETCH(QString, executavel);
         QFETCH(bool, doSistema);
-        const TLocalDiario local = LocalDoDiario(executavel.toStdString());
+        const TLocalJornal local = LocalDoJornal(executavel.toStdString());
         QCOMPARE(local.DoSistema, doSistema);
         QCOMPARE(local.Pasta, doSistema ? std::string("/var/lib/apagar-mensagem-venda")
                                         : dados->filePath("share/apagar-mensagem-venda").toStdString());
@@ -498,11 +498,11 @@ private slots:
 
     // A relative XDG_DATA_HOME is ignored: the journal does not move with
     // the working folder.
-    void diarioComXdgRelativo() {
+    void jornalComXdgRelativo() {
         const QByteArray antes = qgetenv("XDG_DATA_HOME");
         const auto devolver = qScopeGuard([&] { qputenv("XDG_DATA_HOME", antes); });
         qputenv("XDG_DATA_HOME", "relativo/share");
-        QCOMPARE(LocalDoDiario("/home/loja/build/app").Pasta,
+        QCOMPARE(LocalDoJornal("/home/loja/build/app").Pasta,
                  (QDir::homePath() + "/.local/share/apagar-mensagem-venda").toStdString());
     }
 

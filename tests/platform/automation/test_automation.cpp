@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-#include "tests/platform/automation/OleErrorOf.h"
+#include "tests/support/OleErrorOf.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/DispatchObject.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/automation/excel/CellText.h"
 #include "platform/automation/excel/ExcelApplication.h"
-#include "tests/platform/automation/XlsxReadBack.h"
+#include "tests/support/XlsxReadBack.h"
 
 namespace {
 

@@ -10,25 +10,15 @@
 
 #include <QtTest>
 
-#include "tests/platform/automation/OleErrorOf.h"
+#include "tests/support/OleErrorOf.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/excel/Desktop.h"
-#include "tests/platform/automation/XlsxReadBack.h"
+#include "tests/support/XlsxReadBack.h"
 #include "tests/support/DesktopSandbox.h"
+#include "tests/support/TestUtil.h"
 
-namespace {
-
-bool WriteFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-}  // namespace
+using testutil::ReadFile;
+using testutil::WriteFile;
 
 class TestExcelDesktop : public QObject {
     Q_OBJECT
@@ -196,7 +186,7 @@ void TestExcelDesktop::aFolderThatCannotBeWrittenFailsTheShow() {
     QFETCH(QString, file);
     RegisterViewer();
     QVERIFY(QDir().mkpath(QFileInfo(Dir(file)).path()));
-    QVERIFY(WriteFile(Dir(file), "not a folder"));
+    WriteFile(Dir(file), "not a folder");
     desktop_.SetDocumentsFolder(Dir(documents));
     qputenv("TMPDIR", Dir("missing-tmp").toUtf8());  // no temporary folder to fall back on either
     const auto restore = qScopeGuard([&] { qputenv("TMPDIR", Dir("tmp").toUtf8()); });
@@ -278,7 +268,7 @@ void TestExcelDesktop::aNewFileNeverReplacesAnother() {
     QVERIFY(QDir().mkpath(Dir("names")));
     const std::string dir = Dir("names").toStdString();
     const QString taken = Dir("names/Planilha taken.xlsx");
-    QVERIFY(WriteFile(taken, "keep"));
+    WriteFile(taken, "keep");
     QCOMPARE(CreateNewFile(dir, "Planilha taken", "xlsx"), dir + "/Planilha taken (2).xlsx");
     QCOMPARE(CreateNewFile(dir, "Planilha taken", "xlsx"), dir + "/Planilha taken (3).xlsx");
     QCOMPARE(ReadFile(taken), QByteArray("keep"));

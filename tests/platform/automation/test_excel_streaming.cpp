@@ -12,8 +12,8 @@
 
 #include "platform/automation/Automation.h"
 #include "platform/automation/excel/ExcelApplication.h"
-#include "tests/platform/automation/OleErrorOf.h"
-#include "tests/platform/automation/XlsxReadBack.h"
+#include "tests/support/OleErrorOf.h"
+#include "tests/support/XlsxReadBack.h"
 
 namespace {
 

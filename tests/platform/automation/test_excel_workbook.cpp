@@ -3,11 +3,11 @@
 
 #include <QtTest>
 
-#include "tests/platform/automation/OleErrorOf.h"
+#include "tests/support/OleErrorOf.h"
 #include "platform/automation/Automation.h"
 #include "platform/automation/excel/ExcelApplication.h"
 #include "platform/automation/excel/NumberText.h"
-#include "tests/platform/automation/XlsxReadBack.h"
+#include "tests/support/XlsxReadBack.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "tests/platform/automation/OleErrorOf.h"
+#include "tests/support/OleErrorOf.h"
 #include "tests/support/ScriptedAutomation.h"
 
 namespace {

@@ -56,6 +56,7 @@ private slots:
     void rowsMadeWhenRead();
     void rowArraysMadeWhenRead();
     void callsNeedAnObject();
+    void escolherValorCopiaOEscolhido();
 };
 
 void TestVariant::conversions_data() {
@@ -181,6 +182,15 @@ void TestVariant::copyingAnObjectSharesIt() {
     QCOMPARE(b.AsDispatch().get(), recorder.get());
     QVERIFY(a == b);
     QVERIFY(!(a == Variant(std::shared_ptr<IDispatch>(std::make_shared<Recorder>()))));
+}
+
+// The chooser between two values: a copy of the chosen one, both left as they were.
+void TestVariant::escolherValorCopiaOEscolhido() {
+    Variant primeiro(std::string("um")), segundo(int32_t(2));
+    QCOMPARE(EscolherValor(true, primeiro, segundo).AsString(), std::string("um"));
+    QCOMPARE(EscolherValor(false, primeiro, segundo).AsInteger(), 2);
+    QCOMPARE(primeiro.AsString(), std::string("um"));
+    QCOMPARE(segundo.AsInteger(), 2);
 }
 
 void TestVariant::equality() {

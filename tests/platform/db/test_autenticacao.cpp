@@ -17,7 +17,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
 
 namespace {
 

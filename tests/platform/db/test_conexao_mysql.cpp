@@ -5,7 +5,8 @@
 
 #include <QtTest>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
 #include "platform/db/MyGreeting.h"
 #include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/MySqlFront.h"

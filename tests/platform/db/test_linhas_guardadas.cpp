@@ -4,7 +4,8 @@
 // is kept by reference.
 #include <QtTest>
 
-#include "platform/db/MyDac.h"
+#include "platform/db/DbErrors.h"
+#include "platform/db/MyQuery.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
 #include <QtTest>
 
 #include "platform/db/DataSetGuards.h"
-#include "platform/db/MyDac.h"
+#include "platform/db/MyConnection.h"
+#include "platform/db/MyQuery.h"
+#include "platform/db/MyCommand.h"
+#include "platform/db/DataSource.h"
 #include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/PrivateMariaDb.h"
 
@@ -73,16 +76,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EConvertError, q->FieldByName("v").AsInteger());
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, q->FieldByName("nenhum"));
 
-        // Each as a variant of its own type.
-        QCOMPARE(q->FieldByName("s").AsVariant(), Variant(int32_t(9)));
-        QCOMPARE(q->FieldByName("b").AsVariant(), Variant(std::string("9007199254740993")));
-        QCOMPARE(q->FieldByName("d").AsVariant(), Variant(2.25));
-        QCOMPARE(q->FieldByName("dth").AsVariant().VarType(), varDate);
-        QCOMPARE(q->FieldByName("v").AsVariant(), Variant(std::string("ção")));
-
         q->Next();
         for (int i = 0; i < q->FieldCount(); ++i) {
-            QVERIFY(q->Fields(i).AsVariant().IsNull());
             QVERIFY(q->Fields(i).IsNull());
             QCOMPARE(q->Fields(i).DisplayText(), std::string());
         }
@@ -249,7 +244,6 @@ private slots:
             const TField& f = q->FieldByName(campo);
             QCOMPARE(f.IsNull(), lida.isEmpty());
             QCOMPARE(q->CellIsNull(1, f.Index()), lida.isEmpty());
-            if (lida.isEmpty()) QCOMPARE(f.AsVariant(), Variant::Null());
         }
         QCOMPARE(QString::fromStdString(q->FieldByName("dt").DisplayText()), lida);
         if (!lida.isEmpty()) QCOMPARE(QString::fromStdString(q->FieldByName("dth").DisplayText()), lida + " 10:20:30");

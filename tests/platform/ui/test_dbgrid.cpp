@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "platform/db/DataSetGuards.h"
+#include "platform/db/MyConnection.h"
 #include "platform/ui/DBGrid.h"
 #include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/PrivateMariaDb.h"

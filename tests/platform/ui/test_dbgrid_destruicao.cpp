@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "platform/db/MyConnection.h"
 #include "platform/ui/DBGrid.h"
 #include "tests/support/ConexaoDeTeste.h"
 #include "tests/support/PrivateMariaDb.h"
