@@ -11,7 +11,8 @@
 // and, the other way, in the commands: its program folder as
 // /opt/apagar-mensagem-venda, its journal folder as
 // /var/lib/apagar-mensagem-venda, its home as /home/maria, and the private
-// server as 192.168.0.10, port 3306.
+// server as 192.168.0.10, port 3306. The example settings files lie beside
+// the program, as the package installs them.
 //
 // An HTML comment right before a block, <!-- tst_guias: STEP -->, sets the
 // scene first, as the clerk or the IT person did between two blocks:
@@ -201,6 +202,11 @@ private slots:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(QFile::link(programa + "/apagar-mensagem-venda", bin + "/apagar-mensagem-venda"));
         QVERIFY(QFile::link(QStringLiteral(AMV_FERRAMENTA_SENHA), bin + "/apagar-mensagem-venda-senha"));
+        // The example settings beside the program, as the package installs
+        // them (what they hold is not read here).
+        const QString exemplos = qEnvironmentVariable("AMV_SOURCE_DIR") + "/packaging/";
+        QVERIFY(QFile::copy(exemplos + "connection.conf.example", programa + "/connection.conf.example"));
+        QVERIFY(QFile::copy(exemplos + "sistema_qel.ini.example.in", programa + "/sistema_qel.ini.example"));
     }
 
     void init() {
@@ -233,14 +239,26 @@ private slots:
             Preparar(bloco.Passo);
             for (const Comando& comando : bloco.Comandos) {
                 const QStringList impresso = Executar(comando.Linha, status);
-                bool igual = impresso.size() == comando.Mostrado.size();
-                for (qsizetype i = 0; igual && i < impresso.size(); ++i)
-                    igual = Confere(comando.Mostrado[i], impresso[i]);
-                QVERIFY2(igual, qPrintable(QStringLiteral("%1, block at line %2: $ %3\n--- the guide shows:\n%4\n"
-                                                          "--- it prints:\n%5")
-                                               .arg(arquivo)
-                                               .arg(bloco.Linha)
-                                               .arg(comando.Linha, comando.Mostrado.join('\n'), impresso.join('\n'))));
+                // The first line that differs: a whole output would be cut
+                // short in the failure's message.
+                qsizetype i = 0;
+                while (i < impresso.size() && i < comando.Mostrado.size() && Confere(comando.Mostrado[i], impresso[i]))
+                    ++i;
+                const bool igual = i == impresso.size() && i == comando.Mostrado.size();
+                // The whole output, a line a message, to mend the guide from.
+                if (!igual)
+                    for (const QString& linha : impresso) qInfo("| %s", qPrintable(linha));
+                QVERIFY2(igual,
+                         qPrintable(QStringLiteral("%1, block at line %2: $ %3\n"
+                                                   "line %4 of %5 shown, %6 printed\n"
+                                                   "--- the guide shows:\n%7\n--- it prints:\n%8")
+                                        .arg(arquivo)
+                                        .arg(bloco.Linha)
+                                        .arg(comando.Linha)
+                                        .arg(i + 1)
+                                        .arg(comando.Mostrado.size())
+                                        .arg(impresso.size())
+                                        .arg(comando.Mostrado.value(i, "(nothing)"), impresso.value(i, "(nothing)"))));
             }
         }
     }
