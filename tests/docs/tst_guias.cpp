@@ -22,6 +22,12 @@
 //                    limpeza
 //   sem configuracao the settings files taken away (a fresh install)
 //   configuracao     the settings files back
+//   myisam sem lock tables
+//                    produto on MyISAM and the account without LOCK TABLES,
+//                    for that block only (InnoDB and the grant come back
+//                    after it)
+
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -128,22 +134,31 @@ class TestGuias : public QObject {
         SetExecutableDirOverride("");
     }
 
-    void Preparar(const QString& passo) const {
-        if (passo.isEmpty()) return;
-        if (passo == QLatin1String("limpeza")) return Limpar();
-        if (passo == QLatin1String("campanha")) {
+    // The store's account, at both hosts it logs in from.
+    std::string Conta() const { return "'" + db->User() + "'@'localhost', '" + db->User() + "'@'127.0.0.1'"; }
+
+    // Sets the scene; gives what undoes it after its block, for a scene of
+    // one block (empty when the scene lasts).
+    std::function<void()> Preparar(const QString& passo) const {
+        if (passo == QLatin1String("limpeza")) Limpar();
+        else if (passo == QLatin1String("campanha")) {
             db->Exec(
                 "UPDATE produto SET msgvenda = CONCAT('Campanha de dezembro: ', descricao) WHERE apagado = 'N'"
                 " AND produto_id IN (SELECT produto_id FROM produto_limpo_no_teste)");
-            return Limpar();
-        }
-        if (passo == QLatin1String("sem configuracao")) {
+            Limpar();
+        } else if (passo == QLatin1String("sem configuracao")) {
             QFile::remove(programa + "/sistema_qel.ini");
             QFile::remove(programa + "/connection.conf");
-            return;
+        } else if (passo == QLatin1String("configuracao")) {
+            EscreverConfiguracao();
+        } else if (passo == QLatin1String("myisam sem lock tables")) {
+            db->Exec("ALTER TABLE produto ENGINE = MyISAM; REVOKE LOCK TABLES ON loja.* FROM " + Conta());
+            return
+                [this] { db->Exec("ALTER TABLE produto ENGINE = InnoDB; GRANT LOCK TABLES ON loja.* TO " + Conta()); };
+        } else if (!passo.isEmpty()) {
+            QTest::qFail(qPrintable("unknown step: " + passo), __FILE__, __LINE__);
         }
-        if (passo == QLatin1String("configuracao")) return EscreverConfiguracao();
-        QFAIL(qPrintable("unknown step: " + passo));
+        return {};
     }
 
     // What a command prints in the sandbox, with the sandbox's names read
@@ -236,7 +251,10 @@ private slots:
         const std::vector<Bloco> blocos = BlocosConsole(Ler(arquivo));
         int status = 0;
         for (const Bloco& bloco : blocos) {
-            Preparar(bloco.Passo);
+            const auto desfazer = qScopeGuard([volta = Preparar(bloco.Passo)] {
+                if (volta) volta();
+            });
+            if (QTest::currentTestFailed()) return;
             for (const Comando& comando : bloco.Comandos) {
                 const QStringList impresso = Executar(comando.Linha, status);
                 // The first line that differs: a whole output would be cut
