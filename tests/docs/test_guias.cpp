@@ -11,7 +11,8 @@
 // and, the other way, in the commands: its program folder as
 // /opt/apagar-mensagem-venda, its journal folder as
 // /var/lib/apagar-mensagem-venda, its home as /home/maria, and the private
-// server as 192.168.0.10, port 3306.
+// server as 192.168.0.10, port 3306. The example settings files lie beside
+// the program, as the package installs them.
 //
 // An HTML comment right before a block, <!-- test_guias: STEP -->, sets the
 // scene first, as the clerk or the IT person did between two blocks:
@@ -21,6 +22,12 @@
 //                    limpeza
 //   sem configuracao the settings files taken away (a fresh install)
 //   configuracao     the settings files back
+//   myisam sem lock tables
+//                    produto on MyISAM and the account without LOCK TABLES,
+//                    for that block only (InnoDB and the grant come back
+//                    after it)
+
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -127,22 +134,31 @@ class TestGuias : public QObject {
         SetExecutableDirOverride("");
     }
 
-    void Preparar(const QString& passo) const {
-        if (passo.isEmpty()) return;
-        if (passo == QLatin1String("limpeza")) return Limpar();
-        if (passo == QLatin1String("campanha")) {
+    // The store's account, at both hosts it logs in from.
+    std::string Conta() const { return "'" + db->User() + "'@'localhost', '" + db->User() + "'@'127.0.0.1'"; }
+
+    // Sets the scene; gives what undoes it after its block, for a scene of
+    // one block (empty when the scene lasts).
+    std::function<void()> Preparar(const QString& passo) const {
+        if (passo == QLatin1String("limpeza")) Limpar();
+        else if (passo == QLatin1String("campanha")) {
             db->Exec(
                 "UPDATE produto SET msgvenda = CONCAT('Campanha de dezembro: ', descricao) WHERE apagado = 'N'"
                 " AND produto_id IN (SELECT produto_id FROM produto_limpo_no_teste)");
-            return Limpar();
-        }
-        if (passo == QLatin1String("sem configuracao")) {
+            Limpar();
+        } else if (passo == QLatin1String("sem configuracao")) {
             QFile::remove(programa + "/sistema_qel.ini");
             QFile::remove(programa + "/connection.conf");
-            return;
+        } else if (passo == QLatin1String("configuracao")) {
+            EscreverConfiguracao();
+        } else if (passo == QLatin1String("myisam sem lock tables")) {
+            db->Exec("ALTER TABLE produto ENGINE = MyISAM; REVOKE LOCK TABLES ON loja.* FROM " + Conta());
+            return
+                [this] { db->Exec("ALTER TABLE produto ENGINE = InnoDB; GRANT LOCK TABLES ON loja.* TO " + Conta()); };
+        } else if (!passo.isEmpty()) {
+            QTest::qFail(qPrintable("unknown step: " + passo), __FILE__, __LINE__);
         }
-        if (passo == QLatin1String("configuracao")) return EscreverConfiguracao();
-        QFAIL(qPrintable("unknown step: " + passo));
+        return {};
     }
 
     // What a command prints in the sandbox, with the sandbox's names read
@@ -201,6 +217,11 @@ private slots:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(QFile::link(programa + "/apagar-mensagem-venda", bin + "/apagar-mensagem-venda"));
         QVERIFY(QFile::link(QStringLiteral(AMV_FERRAMENTA_SENHA), bin + "/apagar-mensagem-venda-senha"));
+        // The example settings beside the program, as the package installs
+        // them (what they hold is not read here).
+        const QString exemplos = qEnvironmentVariable("AMV_SOURCE_DIR") + "/packaging/";
+        QVERIFY(QFile::copy(exemplos + "connection.conf.example", programa + "/connection.conf.example"));
+        QVERIFY(QFile::copy(exemplos + "sistema_qel.ini.example.in", programa + "/sistema_qel.ini.example"));
     }
 
     void init() {
@@ -230,17 +251,32 @@ private slots:
         const std::vector<Bloco> blocos = BlocosConsole(Ler(arquivo));
         int status = 0;
         for (const Bloco& bloco : blocos) {
-            Preparar(bloco.Passo);
+            const auto desfazer = qScopeGuard([volta = Preparar(bloco.Passo)] {
+                if (volta) volta();
+            });
+            if (QTest::currentTestFailed()) return;
             for (const Comando& comando : bloco.Comandos) {
                 const QStringList impresso = Executar(comando.Linha, status);
-                bool igual = impresso.size() == comando.Mostrado.size();
-                for (qsizetype i = 0; igual && i < impresso.size(); ++i)
-                    igual = Confere(comando.Mostrado[i], impresso[i]);
-                QVERIFY2(igual, qPrintable(QStringLiteral("%1, block at line %2: $ %3\n--- the guide shows:\n%4\n"
-                                                          "--- it prints:\n%5")
-                                               .arg(arquivo)
-                                               .arg(bloco.Linha)
-                                               .arg(comando.Linha, comando.Mostrado.join('\n'), impresso.join('\n'))));
+                // The first line that differs: a whole output would be cut
+                // short in the failure's message.
+                qsizetype i = 0;
+                while (i < impresso.size() && i < comando.Mostrado.size() && Confere(comando.Mostrado[i], impresso[i]))
+                    ++i;
+                const bool igual = i == impresso.size() && i == comando.Mostrado.size();
+                // The whole output, a line a message, to mend the guide from.
+                if (!igual)
+                    for (const QString& linha : impresso) qInfo("| %s", qPrintable(linha));
+                QVERIFY2(igual,
+                         qPrintable(QStringLiteral("%1, block at line %2: $ %3\n"
+                                                   "line %4 of %5 shown, %6 printed\n"
+                                                   "--- the guide shows:\n%7\n--- it prints:\n%8")
+                                        .arg(arquivo)
+                                        .arg(bloco.Linha)
+                                        .arg(comando.Linha)
+                                        .arg(i + 1)
+                                        .arg(comando.Mostrado.size())
+                                        .arg(impresso.size())
+                                        .arg(comando.Mostrado.value(i, "(nothing)"), impresso.value(i, "(nothing)"))));
             }
         }
     }
