@@ -33,7 +33,7 @@ void Listar(std::ostream& saida, std::ostream& erros, QJsonObject& json) {
     saida << "Diário de limpezas: " << lista.Caminho << "\n";
     saida.flush();
     Avisar(lista.Avisos, erros);
-    json.insert(QStringLiteral("jornal"), JsonTexto(lista.Caminho));
+    json.insert(QStringLiteral("diario"), JsonTexto(lista.Caminho));
     QJsonArray limpezas;
     for (const TLimpeza& l : lista.Limpezas) limpezas.append(JsonDaLimpeza(l));
     json.insert(QStringLiteral("limpezas"), limpezas);

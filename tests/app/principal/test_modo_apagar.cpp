@@ -230,7 +230,7 @@ private slots:
 
         // The listing and the copy, as JSON, against the store.
         const QJsonObject l = Executar({"--restaurar", "--json"}).Json();
-        QCOMPARE(l["jornal"].toString(), Jornal());
+        QCOMPARE(l["diario"].toString(), Jornal());
         QCOMPARE(l["limpezas"].toArray().size(), 1);
         const QJsonObject primeira = l["limpezas"][0].toObject();
         QCOMPARE(primeira["estado"].toString(), QString(kLimpezaRestaurada));
