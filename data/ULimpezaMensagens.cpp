@@ -203,19 +203,16 @@ TResultadoLimpeza ApagarMensagensComCopia(TMyConnection& conexao, TJornalLimpeza
                                           const std::vector<int64_t>& ids, const std::string& lojasLeram,
                                           const TPassosDaLimpeza& passos) {
     // Both statements carry every id, joined once: checked before anything
-    // is sent.
-    std::string leitura, comando;
-    {
-        const std::string lista = IdsEmTexto(ids);
-        leitura = LerParaCopiaDe(lista, true);  // the longest the read may be
-        comando = ApagarMensagensDe(lista);
-        TDao::GarantirConexao(conexao);
-        conexao.CheckStatementSize(leitura.size() + sizeof kParaAtualizar);
-        conexao.CheckStatementSize(comando.size() + lojasLeram.size() + 10);
-    }
+    // is sent, the read at the longest it may be (with the digest).
+    const std::string lista = IdsEmTexto(ids);
+    const std::string comando = ApagarMensagensDe(lista);
+    TDao::GarantirConexao(conexao);
+    conexao.CheckStatementSize(LerParaCopiaDe({}, true).size() + lista.size() + sizeof kParaAtualizar);
+    conexao.CheckStatementSize(comando.size() + lojasLeram.size() + 10);
     const TLimpeza limpeza = NovaLimpeza(conexao, LerLojaDoBanco(conexao), lojasLeram);
     TEscritaProtegida escrita(conexao);
-    leitura = ComandoLerParaCopia(ids, escrita.Transacional(), escrita.Conferida());
+    const std::string leitura = LerParaCopiaDe(lista, escrita.Conferida()) +
+                                (escrita.Transacional() ? kParaAtualizar : "");
     TResultadoLimpeza resultado;
     GuardarCopiaEApagar(conexao, jornal, limpeza, escrita, leitura, comando, passos, resultado);
     if (passos.AntesDeConfirmar) passos.AntesDeConfirmar();
